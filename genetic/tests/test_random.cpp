@@ -1,0 +1,138 @@
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "genetic/src/random.hpp"
+#include "scripted_random.hpp"
+#include "test_support.hpp"
+
+namespace genetic::testing {
+namespace {
+
+TEST(RandomSource, UniformFloatIsAMultipleOfTwoToTheMinus53InUnitInterval) {
+  RandomSource random = RandomSource::this_thread();
+  double lowest = 1.0;
+  double highest = 0.0;
+  for (int i = 0; i < 200000; ++i) {
+    const double u = random.uniform_float();
+    ASSERT_GE(u, 0.0);
+    ASSERT_LT(u, 1.0);
+    const double scaled = u * 0x1p53;
+    ASSERT_EQ(scaled, std::floor(scaled));
+    lowest = std::min(lowest, u);
+    highest = std::max(highest, u);
+  }
+  EXPECT_LT(lowest, 0.001);
+  EXPECT_GT(highest, 0.999);
+}
+
+TEST(RandomSource, RandomBitIsFair) {
+  RandomSource random = RandomSource::this_thread();
+  constexpr int kDraws = 100000;
+  int ones = 0;
+  for (int i = 0; i < kDraws; ++i) {
+    ones += random.random_bit() ? 1 : 0;
+  }
+  // Six standard deviations: practically never fails by chance.
+  EXPECT_NEAR(ones, kDraws / 2, 6 * std::sqrt(kDraws / 4.0));
+}
+
+TEST(RandomSource, UniformIndexStaysInBoundsAndCoversTheRange) {
+  RandomSource random = RandomSource::this_thread();
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(random.uniform_index(0, 1), 0U);
+  }
+  std::set<std::uint64_t> seen;
+  for (int i = 0; i < 10000; ++i) {
+    const std::uint64_t k = random.uniform_index(3, 10);
+    ASSERT_GE(k, 3U);
+    ASSERT_LT(k, 10U);
+    seen.insert(k);
+  }
+  EXPECT_EQ(seen.size(), 7U);
+  const std::uint64_t top = ~std::uint64_t{0};
+  for (int i = 0; i < 1000; ++i) {
+    ASSERT_GE(random.uniform_index(top - 2, top), top - 2);
+  }
+}
+
+TEST(RandomSource, EmptyRangesAreFaults) {
+  RandomSource random = RandomSource::this_thread();
+  EXPECT_FAULT(kEmptyRange, random.uniform_index(4, 4));
+  EXPECT_FAULT(kEmptyRange, random.uniform_index(5, 4));
+  EXPECT_FAULT(kIndexOutOfRange, random.sample_indices(2, 3));
+
+  ScriptedDraws script;  // the check comes before the script is asked
+  RandomSource scripted(script);
+  EXPECT_FAULT(kEmptyRange, scripted.uniform_index(0, 0));
+  EXPECT_TRUE(script.log.empty());
+}
+
+TEST(RandomSource, SampleIndicesAreDistinctAndBelowLength) {
+  RandomSource random = RandomSource::this_thread();
+  for (std::uint64_t amount = 0; amount <= 6; ++amount) {
+    const auto sample = random.sample_indices(6, amount);
+    ASSERT_EQ(sample.size(), amount);
+    const std::set<std::uint64_t> distinct(sample.begin(), sample.end());
+    EXPECT_EQ(distinct.size(), amount);
+    for (const auto k : sample) {
+      EXPECT_LT(k, 6U);
+    }
+  }
+  EXPECT_TRUE(random.sample_indices(0, 0).empty());
+}
+
+TEST(RandomSource, PartialSamplesAreUniformOverOrderedSelections) {
+  RandomSource random = RandomSource::this_thread();
+  constexpr int kDraws = 60000;
+  std::map<std::vector<std::uint64_t>, int> counts;
+  for (int i = 0; i < kDraws; ++i) {
+    ++counts[random.sample_indices(4, 2)];
+  }
+  ASSERT_EQ(counts.size(), 12U);
+  const double expected = kDraws / 12.0;
+  for (const auto& [selection, count] : counts) {
+    EXPECT_NEAR(count, expected, 6 * std::sqrt(expected));
+  }
+}
+
+TEST(RandomSource, HandlesOfOneThreadShareAStreamAndThreadsHaveTheirOwn) {
+  RandomSource first = RandomSource::this_thread();
+  RandomSource second = RandomSource::this_thread();
+  std::set<double> values;
+  for (int i = 0; i < 100; ++i) {
+    values.insert(first.uniform_float());
+    values.insert(second.uniform_float());
+  }
+  EXPECT_EQ(values.size(), 200U);
+
+  std::vector<double> other;
+  std::thread([&other] {
+    RandomSource random = RandomSource::this_thread();
+    for (int i = 0; i < 100; ++i) {
+      other.push_back(random.uniform_float());
+    }
+  }).join();
+  for (const double u : other) {
+    EXPECT_EQ(values.count(u), 0U);
+  }
+}
+
+TEST(ScriptedDraws, ReplaysAndLogs) {
+  ScriptedDraws script;
+  script.floats = {0.25};
+  script.bits = {true, false};
+  script.indices = {2};
+  RandomSource random(script);
+  EXPECT_EQ(random.uniform_float(), 0.25);
+  EXPECT_TRUE(random.random_bit());
+  EXPECT_FALSE(random.random_bit());
+  EXPECT_EQ(random.uniform_index(10, 20), 12U);
+  EXPECT_EQ(script.log, (std::vector<std::string>{"float", "bit", "bit", "index 10 20"}));
+  EXPECT_TRUE(script.exhausted());
+}
+
+}  // namespace
+}  // namespace genetic::testing
