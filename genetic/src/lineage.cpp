@@ -41,6 +41,47 @@ std::vector<double> cumulative_fitness(const Population& population, double star
   return sums;
 }
 
+FitnessStatistics FitnessStatisticsRecorder::record_population(const Population& population) const {
+  FitnessStatistics record;
+  record.sum = -0.0;
+  if (population.chromosomes.empty()) {
+    return record;
+  }
+  // Every value is read before anything is computed, so an absent fitness faults first.
+  std::vector<double> values;
+  values.reserve(population.chromosomes.size());
+  for (const double fitness : fitness_values(population)) {
+    values.push_back(fitness);
+  }
+  const auto n = static_cast<std::uint64_t>(values.size());
+  double sum = -0.0;
+  for (const double x : values) {
+    sum += x;
+  }
+  const double mean = sum / static_cast<double>(n);
+  // Strict comparisons: ties keep the earlier value and a NaN never replaces one.
+  double min = values.front();
+  double max = values.front();
+  double squares = 0.0;
+  for (const double x : values) {
+    if (x < min) {
+      min = x;
+    }
+    if (x > max) {
+      max = x;
+    }
+    const double deviation = mean - x;
+    squares += deviation * deviation;
+  }
+  record.size = n;
+  record.min = min;
+  record.max = max;
+  record.sum = sum;
+  record.mean = mean;
+  record.variance = squares / static_cast<double>(n);
+  return record;
+}
+
 namespace {
 
 void admit(HallOfFame& hall, const Chromosome& candidate) {

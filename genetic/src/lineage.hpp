@@ -60,7 +60,7 @@ struct HallOfFame {
 };
 
 struct Lineage {
-  std::deque<Population> generations;      // newest first
+  std::deque<Population> generations;     // newest first
   std::deque<FitnessStatistics> records;  // newest first
   HallOfFame hall_of_fame;
   Count n_generations;
@@ -139,8 +139,8 @@ class CrossoverOperator {
                                                               const Chromosome& a,
                                                               const Chromosome& b) const;
   virtual void prepare_crossover() const {}
-  virtual Population cross_population(RandomSource& random, const Population& parents,
-                                      Count count, double p_crossover) const;
+  virtual Population cross_population(RandomSource& random, const Population& parents, Count count,
+                                      double p_crossover) const;
 };
 
 class SequenceEvaluator {
@@ -156,6 +156,13 @@ class PopulationRecorder {
  public:
   virtual ~PopulationRecorder() = default;
   virtual FitnessStatistics record_population(const Population& population) const = 0;
+};
+
+// Size, extremes, sum, mean and population variance (squared deviations over n) of the fitness
+// values. An empty population gives zeros, with `sum` -0.0.
+class FitnessStatisticsRecorder : public PopulationRecorder {
+ public:
+  FitnessStatistics record_population(const Population& population) const override;
 };
 
 // A lineage holding the first population, already evaluated, recorded and admitted to the

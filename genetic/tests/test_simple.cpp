@@ -1,0 +1,269 @@
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "genetic/src/selector.hpp"
+#include "genetic/src/simple.hpp"
+#include "scripted_random.hpp"
+#include "test_support.hpp"
+
+namespace genetic::testing {
+namespace {
+
+using Log = std::vector<std::string>;
+
+// Scores a sequence by its first gene and counts how many sequences it scored.
+class FirstGeneEvaluator : public SequenceEvaluator {
+ public:
+  mutable int calls = 0;
+  double evaluate_genes(const GeneSequence& genes) const override {
+    ++calls;
+    return genes.empty() ? 0.0 : static_cast<double>(genes[0]);
+  }
+};
+
+// Copies the parents in turn, two per visit with one bit drawn per visit, so an odd count gets
+// one chromosome more, as pairwise crossover gives.
+class CopyingCrossover : public CrossoverOperator {
+ public:
+  bool forget_fitness = false;
+
+  std::pair<GeneSequence, GeneSequence> cross_genes(RandomSource&, const GeneSequence& a,
+                                                    const GeneSequence& b) const override {
+    return {a, b};
+  }
+  Population cross_population(RandomSource& random, const Population& parents, Count count,
+                              double) const override {
+    const std::uint64_t target = count.value_or(parents.chromosomes.size());
+    Population children;
+    std::uint64_t at = 0;
+    while (children.chromosomes.size() < target) {
+      random.random_bit();
+      for (int i = 0; i < 2; ++i) {
+        children.chromosomes.push_back(chromosome_at(parents, at));
+        if (forget_fitness) {
+          children.chromosomes.back().fitness.reset();
+        }
+        at = (at + 1) % parents.chromosomes.size();
+      }
+    }
+    return children;
+  }
+};
+
+class CountingRecorder : public PopulationRecorder {
+ public:
+  mutable int calls = 0;
+  FitnessStatistics record_population(const Population& population) const override {
+    ++calls;
+    return FitnessStatisticsRecorder{}.record_population(population);
+  }
+};
+
+std::vector<std::uint64_t> generation_numbers(const Lineage& lineage) {
+  std::vector<std::uint64_t> numbers;
+  for (const auto& population : lineage.generations) {
+    numbers.push_back(population.generation);
+  }
+  return numbers;
+}
+
+bool is_permutation_of_indices(const GeneSequence& genes) {
+  GeneSequence sorted = genes;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i < sorted.size(); ++i) {
+    if (sorted[i] != i) {
+      return false;
+    }
+  }
+  return true;
+}
+
+struct RunCase {
+  const char* name;
+  Count n_chromosomes;
+  std::uint64_t n_generations;
+  Count n_records;
+  Count n_hall_of_fame;
+  std::vector<std::uint64_t> kept;
+  std::size_t n_kept_records;
+};
+
+TEST(RunSimpleGa, LengthsOfWhatTheLineageKeeps) {
+  const std::vector<RunCase> cases = {
+      {"one generation", 4, 1, std::nullopt, std::nullopt, {1}, 2},
+      {"three generations", 4, 3, std::nullopt, std::nullopt, {3, 2, 1}, 4},
+      {"no chromosomes", 0, 3, std::nullopt, std::nullopt, {3, 2, 1}, 4},
+      {"odd size, crossover gives one more", 3, 3, std::nullopt, 2, {3, 2, 1}, 4},
+      {"no records, no hall", 4, 2, 0, 0, {2, 1}, 0},
+      {"two records", 4, 3, 2, 5, {3, 2, 1}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RandomSource random = RandomSource::this_thread();
+    const SimpleGaSettings settings{
+        5, c.n_chromosomes, c.n_generations, c.n_records, c.n_hall_of_fame, 0.7, 0.5};
+    RandomSelector selector;
+    const Lineage lineage =
+        run_simple_ga(settings, RandomSequenceGenerator{}, FirstGeneEvaluator{}, selector,
+                      CopyingCrossover{}, SwapMutator{0.3}, FitnessStatisticsRecorder{}, random);
+    const std::uint64_t n = *c.n_chromosomes;
+
+    EXPECT_EQ(generation_numbers(lineage), c.kept);
+    for (const auto& population : lineage.generations) {
+      EXPECT_EQ(population.chromosomes.size(), n);
+    }
+    ASSERT_EQ(lineage.records.size(), c.n_kept_records);
+    for (const auto& record : lineage.records) {
+      EXPECT_EQ(record.size, n);
+    }
+    EXPECT_EQ(lineage.n_generations, c.n_generations);
+    EXPECT_EQ(lineage.n_records, c.n_records);
+    EXPECT_EQ(lineage.hall_of_fame.capacity, c.n_hall_of_fame.value_or(1));
+    EXPECT_LE(lineage.hall_of_fame.chromosomes.size(), lineage.hall_of_fame.capacity);
+    if (n == 0 || lineage.hall_of_fame.capacity == 0) {
+      EXPECT_TRUE(lineage.hall_of_fame.chromosomes.empty());
+      EXPECT_TRUE(lineage.hall_of_fame.uniques.empty());
+    } else {
+      EXPECT_FALSE(lineage.hall_of_fame.chromosomes.empty());
+    }
+    if (n == 0) {
+      for (const auto& record : lineage.records) {
+        EXPECT_EQ(record, (FitnessStatistics{0, 0.0, 0.0, -0.0, 0.0, 0.0}));
+        EXPECT_TRUE(std::signbit(record.sum));
+      }
+    }
+  }
+}
+
+TEST(RunSimpleGa, DrawsInOrderAndSelectsFromTheNewest) {
+  const GeneSequence a{0, 1, 2};
+  const GeneSequence b{1, 2, 0};
+  const GeneSequence c{2, 0, 1};
+  ScriptedDraws script;
+  script.samples = {a, b, c};
+  // Cycle 1 picks C C A from A B C; cycle 2 picks A C C from C C A.
+  script.indices = {2, 2, 0, 2, 0, 1};
+  script.bits = {true, false, true, false};
+  script.floats = {0.9, 0.9, 0.9, 0.9, 0.9, 0.9};  // no copy passes the mutation test
+  RandomSource random(script);
+
+  const SimpleGaSettings settings{3, 3, 2, std::nullopt, 2, 0.5, 0.5};
+  FirstGeneEvaluator evaluator;
+  RandomSelector selector;
+  const Lineage lineage =
+      run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector, CopyingCrossover{},
+                    SwapMutator{1.0}, FitnessStatisticsRecorder{}, random);
+
+  const Log cycle = {"index 0 3", "index 0 3", "index 0 3", "bit",
+                     "bit",       "float",     "float",     "float"};
+  Log expected(3, "sample 3 3");
+  expected.insert(expected.end(), cycle.begin(), cycle.end());
+  expected.insert(expected.end(), cycle.begin(), cycle.end());
+  EXPECT_EQ(script.log, expected);
+  EXPECT_TRUE(script.exhausted());
+
+  ASSERT_EQ(generation_numbers(lineage), (std::vector<std::uint64_t>{2, 1}));
+  EXPECT_EQ(lineage.generations[0].chromosomes,
+            (std::vector{chromosome(a, 0.0), chromosome(c, 2.0), chromosome(c, 2.0)}));
+  EXPECT_EQ(lineage.generations[1].chromosomes,
+            (std::vector{chromosome(c, 2.0), chromosome(c, 2.0), chromosome(a, 0.0)}));
+  // Copies keep their fitness, so only the first population needed scoring.
+  EXPECT_EQ(evaluator.calls, 3);
+
+  ASSERT_EQ(lineage.records.size(), 3U);
+  const FitnessStatistics& newest = lineage.records[0];
+  EXPECT_EQ(newest.size, 3U);
+  EXPECT_EQ(newest.min, 0.0);
+  EXPECT_EQ(newest.max, 2.0);
+  EXPECT_EQ(newest.sum, 4.0);
+  EXPECT_EQ(newest.mean, 4.0 / 3);
+  EXPECT_DOUBLE_EQ(newest.variance, 8.0 / 9);
+  EXPECT_EQ(lineage.records[2], (FitnessStatistics{3, 0, 2, 3, 1, 2.0 / 3}));
+  EXPECT_EQ(lineage.hall_of_fame.chromosomes,
+            (std::vector{chromosome(c, 2.0), chromosome(b, 1.0)}));
+}
+
+TEST(RunSimpleGa, RouletteRunWithMutationKeepsPermutations) {
+  RandomSource random = RandomSource::this_thread();
+  const SimpleGaSettings settings{8, 6, 10, std::nullopt, 4, 0.7, 0.8};
+  RouletteSelector selector;
+  CopyingCrossover crossover;
+  crossover.forget_fitness = true;
+  FirstGeneEvaluator evaluator;
+  const Lineage lineage =
+      run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector, crossover,
+                    SwapMutator{0.2}, FitnessStatisticsRecorder{}, random);
+
+  EXPECT_EQ(generation_numbers(lineage),
+            (std::vector<std::uint64_t>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+  EXPECT_EQ(lineage.records.size(), 11U);
+  EXPECT_EQ(evaluator.calls, 66);  // every child arrives without fitness
+  for (const auto& population : lineage.generations) {
+    ASSERT_EQ(population.chromosomes.size(), 6U);
+    for (const auto& c : population.chromosomes) {
+      EXPECT_TRUE(is_permutation_of_indices(c.genes));
+      ASSERT_TRUE(c.fitness);
+      EXPECT_EQ(*c.fitness, static_cast<double>(c.genes[0]));
+    }
+  }
+  // The selector's weights are those of the last population it selected from.
+  EXPECT_EQ(selector.weights, cumulative_fitness(lineage.generations[1], 0.0));
+  const auto& hall = lineage.hall_of_fame.chromosomes;
+  ASSERT_FALSE(hall.empty());
+  EXPECT_LE(hall.size(), 4U);
+  for (std::size_t i = 1; i < hall.size(); ++i) {
+    EXPECT_GE(*hall[i - 1].fitness, *hall[i].fitness);
+  }
+}
+
+TEST(RunSimpleGa, AbsentPopulationSizeFaultsBeforeAnyDraw) {
+  ScriptedDraws script;
+  RandomSource random(script);
+  FirstGeneEvaluator evaluator;
+  CountingRecorder recorder;
+  RandomSelector selector;
+  const SimpleGaSettings settings{4, std::nullopt, 3, 2, 2, 0.5, 0.5};
+  EXPECT_FAULT(kMissingValue,
+               run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector,
+                             CopyingCrossover{}, SwapMutator{0.5}, recorder, random));
+  EXPECT_TRUE(script.log.empty());
+  EXPECT_EQ(evaluator.calls, 0);
+  EXPECT_EQ(recorder.calls, 0);
+}
+
+TEST(RunSimpleGa, ZeroGenerationsFaultsAfterTheFirstPopulation) {
+  ScriptedDraws script;
+  RandomSource random(script);
+  FirstGeneEvaluator evaluator;
+  CountingRecorder recorder;
+  RandomSelector selector;
+  const SimpleGaSettings settings{4, 3, 0, std::nullopt, std::nullopt, 0.5, 0.5};
+  EXPECT_FAULT(kMissingValue,
+               run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector,
+                             CopyingCrossover{}, SwapMutator{0.5}, recorder, random));
+  EXPECT_EQ(script.log, Log(3, "sample 4 4"));
+  EXPECT_EQ(evaluator.calls, 3);
+  EXPECT_EQ(recorder.calls, 1);
+}
+
+TEST(RunSimpleGa, SizesTooLargeToHoldThrow) {
+  RandomSource random = RandomSource::this_thread();
+  RandomSelector selector;
+  const auto run = [&](std::uint64_t n_genes, std::uint64_t n_chromosomes) {
+    const SimpleGaSettings settings{n_genes,      n_chromosomes, 2,  std::nullopt,
+                                    std::nullopt, 0.5,           0.5};
+    return run_simple_ga(settings, RandomSequenceGenerator{}, FirstGeneEvaluator{}, selector,
+                         CopyingCrossover{}, SwapMutator{0.5}, FitnessStatisticsRecorder{}, random);
+  };
+  constexpr std::uint64_t kHuge = std::uint64_t{1} << 62;
+  EXPECT_ANY_THROW(run(4, kHuge));
+  EXPECT_ANY_THROW(run(kHuge, 1));
+  EXPECT_ANY_THROW(run(kHuge, kHuge));
+  EXPECT_ANY_THROW(run(~std::uint64_t{0}, 3));
+}
+
+}  // namespace
+}  // namespace genetic::testing
