@@ -50,15 +50,15 @@ int main(int argc, char** argv) {
     settings.p_crossover = 0.8;
     settings.p_mutation = 0.3;
 
-    const Lineage lineage = run_simple_ga(settings, RandomSequenceGenerator{}, evaluator,
-                                          selector, crossover, mutator, recorder, random);
+    const Lineage lineage = run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector,
+                                          crossover, mutator, recorder, random);
     const double best_possible = static_cast<double>(n * (n - 1) / 2);
-    std::printf("%llu elements, %zu records (newest first):\n",
-                static_cast<unsigned long long>(n), lineage.records.size());
-    for (std::size_t i = 0; i < lineage.records.size(); i += lineage.records.size() / 5 + 1) {
-      const auto& r = lineage.records[i];
-      std::printf("  record %zu: max %.0f, mean %.1f\n", i, r.max, r.mean);
-    }
+    const auto& first = lineage.records.back();
+    const auto& last = lineage.records.front();
+    std::printf("%llu elements, %zu generations recorded\n", static_cast<unsigned long long>(n),
+                lineage.records.size());
+    std::printf("generation 0: best %.0f, mean %.1f; last generation: best %.0f, mean %.1f\n",
+                first.max, first.mean, last.max, last.mean);
     const Chromosome& best = lineage.hall_of_fame.chromosomes.front();
     std::printf("best fitness %.0f of %.0f (marks above the diagonal: %.0f)\nbest order:",
                 *best.fitness, best_possible, best_possible - *best.fitness);
