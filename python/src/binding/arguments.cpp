@@ -51,23 +51,18 @@ ArgumentSlots match(const ArgumentSpec& spec, std::span<PyObject* const> positio
     slots[i] = Ref::borrowed(positional[i]);
   }
   for (const auto& [name, value] : keywords) {
-    Py_ssize_t size = 0;
-    const char* text = PyUnicode_AsUTF8AndSize(name, &size);
-    if (text == nullptr) {
-      raise_pending();
-    }
-    const std::string_view keyword(text, static_cast<std::size_t>(size));
+    const std::string keyword = utf8(name);
     std::size_t at = 0;
-    while (at < count && keyword != spec.parameters[at]) {
+    while (at < count && keyword != std::string_view(spec.parameters[at])) {
       ++at;
     }
     if (at == count) {
-      raise(PyExc_TypeError, spec.full_name() + " got an unexpected keyword argument '" +
-                                 std::string(keyword) + "'");
+      raise(PyExc_TypeError,
+            spec.full_name() + " got an unexpected keyword argument '" + keyword + "'");
     }
     if (slots[at]) {
       raise(PyExc_TypeError,
-            spec.full_name() + " got multiple values for argument '" + std::string(keyword) + "'");
+            spec.full_name() + " got multiple values for argument '" + keyword + "'");
     }
     slots[at] = Ref::borrowed(value);
   }
