@@ -95,6 +95,11 @@ def test_gene_sequences_refused(genes, error, text):
     assert chromosome.genes == [9]
 
 
+def test_a_length_that_cannot_be_held_is_memory_error():
+    with pytest.raises(MemoryError):
+        C(LyingLength([1], 2**62))
+
+
 def test_fitness():
     assert C([0], 3).fitness == 3.0 and type(C([0], 3).fitness) is float
     assert C([0], None) == C([0])

@@ -149,7 +149,8 @@ ArgumentSlots match_arguments(const ArgumentSpec& spec, PyObject* const* args, P
 }
 
 PythonError argument_error(PythonError error, const char* name) {
-  if (error.type() != PyExc_TypeError) {
+  // Exactly TypeError: a subclass is the caller's own and passes untouched.
+  if (reinterpret_cast<PyObject*>(Py_TYPE(error.value())) != PyExc_TypeError) {
     return error;
   }
   const Ref text =

@@ -41,7 +41,9 @@ class KindClass final : public PythonClass {
  public:
   explicit KindClass(const KindSpec& spec)
       : PythonClass(spec.name), spec_(spec), arguments_{spec.name, "__new__", {}, 0} {
-    doc_ = spec.constructible ? std::string(spec.name) + "()\n--\n\n" + spec.doc : spec.doc;
+    doc_ = spec.constructible
+               ? std::string(spec.name) + arguments_.signature() + "\n--\n\n" + spec.doc
+               : std::string(spec.doc);
   }
 
   PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {

@@ -95,7 +95,7 @@ constexpr Field<OwnerOf<Member>> field(const char* name, const char* doc) {
           &equal_field<Member>};
 }
 
-// A field that only the constructor sets and only comparison reads.
+// A field without attribute: the constructor sets it, comparison and native code read it.
 template <class Codec, auto Member>
 constexpr Field<OwnerOf<Member>> hidden_field(const char* name) {
   static_assert(std::is_same_v<typename Codec::Native, ValueOf<Member>>,
