@@ -1,5 +1,6 @@
 """The module object, its registration and what every class shows to Python."""
 
+import gc
 import importlib
 import shutil
 import subprocess
@@ -66,6 +67,13 @@ CLASS_TEXTS = [
 ]
 
 CLASSES = [cls for cls, _, _ in CLASS_TEXTS]
+
+# Type flags, as the interpreter defines them.
+DISALLOW_INSTANTIATION = 1 << 7
+IMMUTABLETYPE = 1 << 8
+HEAPTYPE = 1 << 9
+BASETYPE = 1 << 10
+HAVE_GC = 1 << 14
 
 # One instance of every class.
 INSTANCES = [
@@ -161,6 +169,10 @@ def test_class_shape(cls):
     assert cls.__qualname__ == cls.__name__
     assert cls.__bases__ == (object,)
     assert cls.__hash__ is None
+    assert cls.__dictoffset__ == 0 and cls.__weakrefoffset__ == 0
+    assert cls.__flags__ & HEAPTYPE
+    assert not cls.__flags__ & (IMMUTABLETYPE | BASETYPE | HAVE_GC)
+    assert bool(cls.__flags__ & DISALLOW_INSTANTIATION) == (cls.__text_signature__ is None)
     with pytest.raises(TypeError):
 
         class Derived(cls):  # noqa: F841
@@ -170,6 +182,7 @@ def test_class_shape(cls):
 @pytest.mark.parametrize("obj", INSTANCES, ids=lambda o: type(o).__name__)
 def test_instance_shape(obj):
     assert not hasattr(obj, "__dict__")
+    assert not gc.is_tracked(obj)
     with pytest.raises(TypeError):
         hash(obj)
     with pytest.raises(TypeError):
