@@ -1,0 +1,166 @@
+#include "python/src/binding/arguments.hpp"
+
+#include <string_view>
+
+namespace tessal_mosk::binding {
+
+namespace {
+
+using Keyword = std::pair<PyObject*, PyObject*>;  // name, value; both borrowed
+
+[[noreturn]] void too_many_positional(const ArgumentSpec& spec, std::size_t given) {
+  const std::size_t count = spec.parameters.size();
+  std::string text = spec.full_name() + " takes ";
+  if (spec.required == count) {
+    text += std::to_string(count);
+  } else {
+    text += "from " + std::to_string(spec.required) + " to " + std::to_string(count);
+  }
+  text += " positional arguments but " + std::to_string(given) + (given == 1 ? " was" : " were") +
+          " given";
+  raise(PyExc_TypeError, text);
+}
+
+[[noreturn]] void missing_required(const ArgumentSpec& spec,
+                                   const std::vector<const char*>& names) {
+  std::string text = spec.full_name() + " missing " + std::to_string(names.size()) +
+                     " required positional " + (names.size() == 1 ? "argument" : "arguments") +
+                     ": ";
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i != 0) {
+      if (names.size() > 2) {
+        text += ',';
+      }
+      text += i + 1 == names.size() ? " and " : " ";
+    }
+    text += '\'';
+    text += names[i];
+    text += '\'';
+  }
+  raise(PyExc_TypeError, text);
+}
+
+ArgumentSlots match(const ArgumentSpec& spec, std::span<PyObject* const> positional,
+                    std::span<const Keyword> keywords) {
+  const std::size_t count = spec.parameters.size();
+  if (positional.size() > count) {
+    too_many_positional(spec, positional.size());
+  }
+  ArgumentSlots slots(count);
+  for (std::size_t i = 0; i < positional.size(); ++i) {
+    slots[i] = Ref::borrowed(positional[i]);
+  }
+  for (const auto& [name, value] : keywords) {
+    const std::string keyword = utf8(name);
+    std::size_t at = 0;
+    while (at < count && keyword != std::string_view(spec.parameters[at])) {
+      ++at;
+    }
+    if (at == count) {
+      raise(PyExc_TypeError,
+            spec.full_name() + " got an unexpected keyword argument '" + keyword + "'");
+    }
+    if (slots[at]) {
+      raise(PyExc_TypeError,
+            spec.full_name() + " got multiple values for argument '" + keyword + "'");
+    }
+    slots[at] = Ref::borrowed(value);
+  }
+  if (positional.size() < spec.required) {
+    std::vector<const char*> missing;
+    for (std::size_t i = positional.size(); i < spec.required; ++i) {
+      if (!slots[i]) {
+        missing.push_back(spec.parameters[i]);
+      }
+    }
+    if (!missing.empty()) {
+      missing_required(spec, missing);
+    }
+  }
+  return slots;
+}
+
+}  // namespace
+
+std::string ArgumentSpec::full_name() const {
+  std::string name;
+  if (class_name != nullptr) {
+    name += class_name;
+    name += '.';
+  }
+  name += function_name;
+  name += "()";
+  return name;
+}
+
+std::string ArgumentSpec::signature() const {
+  std::string text = "(";
+  for (std::size_t i = 0; i < parameters.size(); ++i) {
+    if (i != 0) {
+      text += ", ";
+    }
+    text += parameters[i];
+    if (i >= required) {
+      text += "=None";
+    }
+  }
+  text += ')';
+  return text;
+}
+
+ArgumentSlots match_arguments(const ArgumentSpec& spec, PyObject* args, PyObject* kwargs) {
+  std::vector<PyObject*> positional;
+  if (args != nullptr) {
+    const Py_ssize_t size = PyTuple_Size(args);
+    if (size < 0) {
+      raise_pending();
+    }
+    positional.reserve(static_cast<std::size_t>(size));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      positional.push_back(PyTuple_GetItem(args, i));
+    }
+  }
+  std::vector<Keyword> keywords;
+  if (kwargs != nullptr) {
+    Py_ssize_t at = 0;
+    PyObject* name = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(kwargs, &at, &name, &value)) {
+      keywords.emplace_back(name, value);
+    }
+  }
+  return match(spec, positional, keywords);
+}
+
+ArgumentSlots match_arguments(const ArgumentSpec& spec, PyObject* const* args, Py_ssize_t nargs,
+                              PyObject* kwnames) {
+  std::vector<Keyword> keywords;
+  if (kwnames != nullptr) {
+    const Py_ssize_t size = PyTuple_Size(kwnames);
+    if (size < 0) {
+      raise_pending();
+    }
+    keywords.reserve(static_cast<std::size_t>(size));
+    for (Py_ssize_t i = 0; i < size; ++i) {
+      keywords.emplace_back(PyTuple_GetItem(kwnames, i), args[nargs + i]);
+    }
+  }
+  return match(spec, std::span<PyObject* const>(args, static_cast<std::size_t>(nargs)), keywords);
+}
+
+PythonError argument_error(PythonError error, const char* name) {
+  // Exactly TypeError: a subclass is the caller's own and passes untouched.
+  if (reinterpret_cast<PyObject*>(Py_TYPE(error.value())) != PyExc_TypeError) {
+    return error;
+  }
+  const Ref text =
+      Ref::owned(PyUnicode_FromFormat("argument '%s': %s", name, error.text().c_str()));
+  if (!text) {
+    return PythonError::fetch();
+  }
+  PythonError wrapped = PythonError::make(PyExc_TypeError, text.get());
+  wrapped.set_cause(error.cause());
+  return wrapped;
+}
+
+}  // namespace tessal_mosk::binding

@@ -1,0 +1,142 @@
+// The object model shared by every class of the module: the instance layout, the type object
+// made once per process on first use, and the lookup from a native type to its Python class.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "python/src/binding/borrow.hpp"
+#include "python/src/binding/error.hpp"
+#include "python/src/binding/python.hpp"
+#include "python/src/binding/ref.hpp"
+
+namespace tessal_mosk::binding {
+
+// Every instance: the interpreter's header, the native value, the borrow flag. The native value
+// never refers to a Python object, so instances take no part in garbage collection.
+template <class T>
+struct Instance {
+  PyObject header;
+  T value;
+  BorrowFlag borrow;
+};
+
+template <class T>
+Instance<T>& instance_of(PyObject* object) noexcept {
+  return *reinterpret_cast<Instance<T>*>(object);
+}
+
+class PythonClass {
+ public:
+  PythonClass(const PythonClass&) = delete;
+  PythonClass& operator=(const PythonClass&) = delete;
+
+  const char* name() const noexcept { return name_; }
+
+  // The type object, made with its class attributes on first use and kept for the process.
+  // RuntimeError "An error occurred while initializing class {}" when that fails.
+  PyTypeObject* type();
+  // The same, for code that builds a result and has no way to report an error: the failure goes
+  // to the interpreter's unraisable hook and the call ends with a fault.
+  PyTypeObject* type_for_result();
+
+  bool is_instance(PyObject* object) { return PyObject_TypeCheck(object, type()) != 0; }
+
+ protected:
+  explicit PythonClass(const char* name);
+  // Classes live as long as the process: their type objects point into them.
+  ~PythonClass() = default;
+
+  virtual Ref create_type() = 0;
+  // Kind enumerations store their members here; value classes have no class attributes.
+  virtual void add_class_attributes(PyObject* type);
+
+  // A heap type "builtins.<name>" deriving from object only, not subclassable, without instance
+  // dictionary or weak references; a class without constructor cannot be instantiated.
+  Ref make_type(std::vector<PyType_Slot> slots, std::size_t basicsize, bool instantiable);
+
+ private:
+  const char* name_;
+  std::string dotted_name_;
+  PyTypeObject* type_ = nullptr;
+};
+
+template <class T>
+class ValueClass;
+template <class E>
+class KindClass;
+
+// Kind enumerations hold an enum; every other class a plain struct.
+template <class T>
+using ClassOf = std::conditional_t<std::is_enum_v<T>, KindClass<T>, ValueClass<T>>;
+
+// The Python class whose instances hold a T. Each unit declares the specialisations for its
+// classes in its header and defines them beside their tables.
+template <class T>
+ClassOf<T>& python_class();
+
+// Builds a class once; it is never destroyed.
+template <class C, class Spec>
+C& make_class(const Spec& spec) {
+  return *new C(spec);
+}
+
+// A new instance of `type` holding `value`, or null with the interpreter's error set.
+template <class T>
+PyObject* allocate_instance(PyTypeObject* type, T value) {
+  PyObject* object = PyType_GenericAlloc(type, 0);
+  if (object == nullptr) {
+    return nullptr;
+  }
+  Instance<T>& instance = instance_of<T>(object);
+  std::construct_at(&instance.value, std::move(value));
+  std::construct_at(&instance.borrow);
+  return object;
+}
+
+template <class T>
+void deallocate_instance(PyObject* object) noexcept {
+  Instance<T>& instance = instance_of<T>(object);
+  std::destroy_at(&instance.borrow);
+  std::destroy_at(&instance.value);
+  PyTypeObject* type = Py_TYPE(object);
+  auto* free = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
+  free(object);
+  Py_DECREF(type);
+}
+
+// A new instance of T's class as a result object.
+template <class T>
+Ref new_instance(T value) {
+  return result(allocate_instance(python_class<T>().type_for_result(), std::move(value)));
+}
+
+// Reads a copy of the value of an instance of T's class: TypeError "'{}' object cannot be cast
+// as '{}'" for another type, RuntimeError "Already mutably borrowed" while it is written.
+template <class T>
+T read_instance(PyObject* object) {
+  auto& cls = python_class<T>();
+  if (!cls.is_instance(object)) {
+    raise(PyExc_TypeError, cast_error_text(object, cls.name()));
+  }
+  Instance<T>& instance = instance_of<T>(object);
+  const SharedBorrow borrow(instance.borrow);
+  return instance.value;
+}
+
+template <class F>
+void* slot_function(F* function) noexcept {
+  return reinterpret_cast<void*>(function);
+}
+
+Ref not_implemented();
+// `==` and `!=` from whether the operands are equal; every other operator declines.
+Ref comparison_result(int op, bool equal);
+// The other operand of a comparison is being written.
+[[noreturn]] void fail_other_operand_borrowed();
+
+}  // namespace tessal_mosk::binding

@@ -1,0 +1,120 @@
+#include "python/src/binding/convert.hpp"
+
+namespace tessal_mosk::binding {
+
+std::uint64_t U64::from_python(PyObject* object) {
+  Ref index;
+  if (!PyLong_Check(object)) {
+    index = check(PyNumber_Index(object));
+    object = index.get();
+  }
+  const unsigned long long value = PyLong_AsUnsignedLongLong(object);
+  if (value == static_cast<unsigned long long>(-1) && PyErr_Occurred() != nullptr) {
+    raise_pending();
+  }
+  return value;
+}
+
+Ref U64::to_python(std::uint64_t value) {
+  return result(PyLong_FromUnsignedLongLong(value));
+}
+
+std::uint8_t Byte::from_python(PyObject* object) {
+  const long long value = PyLong_AsLongLong(object);
+  if (value == -1 && PyErr_Occurred() != nullptr) {
+    raise_pending();
+  }
+  if (value < 0 || value > 255) {
+    raise(PyExc_OverflowError, "out of range integral type conversion attempted");
+  }
+  return static_cast<std::uint8_t>(value);
+}
+
+Ref Byte::to_python(std::uint8_t value) {
+  return result(PyLong_FromLong(value));
+}
+
+double Float::from_python(PyObject* object) {
+  const double value = PyFloat_AsDouble(object);
+  if (value == -1.0 && PyErr_Occurred() != nullptr) {
+    raise_pending();
+  }
+  return value;
+}
+
+Ref Float::to_python(double value) {
+  return result(PyFloat_FromDouble(value));
+}
+
+namespace sequence {
+
+void require(PyObject* object) {
+  if (PyUnicode_Check(object)) {
+    raise(PyExc_TypeError, "a str is not accepted where a list is expected");
+  }
+  if (PySequence_Check(object) == 0) {
+    raise(PyExc_TypeError, cast_error_text(object, "Sequence"));
+  }
+}
+
+std::size_t size_hint(PyObject* object) {
+  const Py_ssize_t size = PySequence_Size(object);
+  if (size < 0) {
+    PyErr_Clear();
+    return 0;
+  }
+  return static_cast<std::size_t>(size);
+}
+
+Ref iterate(PyObject* object) {
+  return check(PyObject_GetIter(object));
+}
+
+Ref next(PyObject* iterator) {
+  PyObject* item = PyIter_Next(iterator);
+  if (item == nullptr && PyErr_Occurred() != nullptr) {
+    raise_pending();
+  }
+  return Ref::owned(item);
+}
+
+Ref new_list(std::size_t size) {
+  return result(PyList_New(static_cast<Py_ssize_t>(size)));
+}
+
+void put(PyObject* list, std::size_t index, Ref item) {
+  result_status(PyList_SetItem(list, static_cast<Py_ssize_t>(index), item.release()));
+}
+
+}  // namespace sequence
+
+genetic::GeneSequenceSet GeneSets::from_python(PyObject* object) {
+  if (!PyAnySet_Check(object)) {
+    raise(PyExc_TypeError, cast_error_text(object, "set"));
+  }
+  genetic::GeneSequenceSet values;
+  const Ref iterator = sequence::iterate(object);
+  while (const Ref item = sequence::next(iterator.get())) {
+    values.insert(Genes::from_python(item.get()));
+  }
+  return values;
+}
+
+Ref GeneSets::to_python(const genetic::GeneSequenceSet& values) {
+  Ref set = result(PySet_New(nullptr));
+  for (const genetic::GeneSequence& genes : values) {
+    const Ref tuple = result(PyTuple_New(static_cast<Py_ssize_t>(genes.size())));
+    for (std::size_t i = 0; i < genes.size(); ++i) {
+      result_status(PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i),
+                                    U64::to_python(genes[i]).release()));
+    }
+    result_status(PySet_Add(set.get(), tuple.get()));
+  }
+  return set;
+}
+
+// Instantiated here so that every kind compiles, also those no class uses yet.
+template struct SequenceOf<U64>;
+template struct SequenceOf<Float>;
+
+}  // namespace tessal_mosk::binding

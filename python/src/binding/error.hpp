@@ -1,0 +1,88 @@
+// How errors travel between the interpreter and native code. A Python exception is carried as a
+// `PythonError` up to the entry guard of the entry point, which hands it to the interpreter; a
+// `genetic::Fault` becomes the module's internal-error exception there.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "python/src/binding/python.hpp"
+#include "python/src/binding/ref.hpp"
+
+namespace tessal_mosk::binding {
+
+// A normalised Python exception that is not, for the moment, the interpreter's current one.
+class PythonError {
+ public:
+  // Takes the interpreter's pending exception; SystemError when a call failed without one.
+  static PythonError fetch();
+  // A new exception of `type` whose one argument is `message`.
+  static PythonError make(PyObject* type, std::string_view message);
+  // A new exception of `type` whose one argument is the str `message`.
+  static PythonError make(PyObject* type, PyObject* message);
+
+  PyObject* type() const noexcept { return type_.get(); }
+  PyObject* value() const noexcept { return value_.get(); }
+  // str() of the exception.
+  std::string text() const;
+  // The qualified type name, ": " and the text, as a traceback's last line shows it.
+  std::string describe() const;
+  // The exception's __cause__, or a null reference.
+  Ref cause() const;
+  // Sets __cause__ (a null reference clears it).
+  void set_cause(Ref cause);
+
+  // Makes this the interpreter's current exception.
+  void restore() &&;
+
+ private:
+  PythonError(Ref type, Ref value, Ref traceback) noexcept;
+
+  Ref type_;
+  Ref value_;
+  Ref traceback_;
+};
+
+// Throws a new exception of `type` with `message`.
+[[noreturn]] void raise(PyObject* type, std::string_view message);
+// Throws the interpreter's pending exception (SystemError when there is none).
+[[noreturn]] void raise_pending();
+
+// A new reference from an interpreter call whose failure is an ordinary error of the entry.
+Ref check(PyObject* new_reference);
+// A new reference from an interpreter call that builds a result object: a refusal is printed and
+// becomes the fault "Python API call failed".
+Ref result(PyObject* new_reference);
+// The status of an interpreter call that fills a result object, treated as `result` does.
+void result_status(int status);
+
+// The qualified type name of an exception, ": " and its text.
+std::string describe_exception(PyObject* exception);
+
+// The qualified name of the object's type, or a fixed stand-in when the interpreter cannot tell.
+std::string type_name(PyObject* object);
+// "'{type}' object cannot be cast as '{target}'".
+std::string cast_error_text(PyObject* object, std::string_view target);
+// The UTF-8 text of a str; characters UTF-8 cannot hold are escaped.
+std::string utf8(PyObject* str);
+
+// A RuntimeError with `message` whose __cause__ is `cause`.
+PythonError runtime_error_caused_by(std::string_view message, PythonError cause);
+
+// Turns the exception being handled into the interpreter's current exception: a PythonError as
+// it is, a fault as FaultException, exhausted memory as MemoryError. A fault while doing so ends
+// the process.
+void set_error_from_current_exception() noexcept;
+
+// The entry guard: runs `body` and gives its result, or sets the error and gives `failure`.
+template <class R, class Body>
+R guarded(R failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    set_error_from_current_exception();
+    return failure;
+  }
+}
+
+}  // namespace tessal_mosk::binding

@@ -1,0 +1,32 @@
+// The generator choice of a run: the kind enumeration GeneratorKinds and the argument
+// enumeration that the `generator` argument becomes.
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+#include "python/src/binding/classes.hpp"
+#include "python/src/binding/python.hpp"
+
+namespace tessal_mosk {
+
+enum class GeneratorKind : std::uint8_t { RandomSequence };
+
+struct Generator {
+  struct Kind {
+    GeneratorKind kind;
+  };
+  std::variant<Kind> choice;
+};
+
+// A GeneratorKinds member, or the enumeration's TypeError.
+Generator extract_generator(PyObject* object);
+
+}  // namespace tessal_mosk
+
+namespace tessal_mosk::binding {
+
+template <>
+ClassOf<GeneratorKind>& python_class<GeneratorKind>();
+
+}  // namespace tessal_mosk::binding

@@ -1,0 +1,28 @@
+// The settings of a run, SequencingSettings.
+#pragma once
+
+#include <cstdint>
+
+#include "genetic/src/lineage.hpp"
+#include "python/src/binding/classes.hpp"
+
+namespace tessal_mosk {
+
+struct SequencingSettings {
+  std::uint64_t n_genes = 0;
+  genetic::Count n_chromosomes;
+  genetic::Count n_generations;
+  genetic::Count n_records;
+  genetic::Count n_hall_of_fame;
+  double p_crossover = 0.0;
+  double p_mutation = 0.0;
+};
+
+}  // namespace tessal_mosk
+
+namespace tessal_mosk::binding {
+
+template <>
+ClassOf<SequencingSettings>& python_class<SequencingSettings>();
+
+}  // namespace tessal_mosk::binding

@@ -1,0 +1,203 @@
+"""The module object, its registration and what every class shows to Python."""
+
+import gc
+import importlib
+import shutil
+import subprocess
+import sys
+import weakref
+
+import pytest
+
+import tessal_mosk as tm
+
+REGISTERED = [
+    "Chromosome",
+    "Population",
+    "HallOfFame",
+    "ConvergenceKinds",
+    "GeneratorKinds",
+    "MutatorKinds",
+    "MutatorSwap",
+    "SelectorKinds",
+    "SequencingSettings",
+]
+
+# class, text signature (None: no constructor), docstring
+CLASS_TEXTS = [
+    (
+        tm.Chromosome,
+        "(genes, fitness=None)",
+        "Chromosome represented by a vector of genes and a fitness value.",
+    ),
+    (
+        tm.Population,
+        "(chromosomes, generation)",
+        "Population consisting of multiple chromosomes and a generation number.",
+    ),
+    (
+        tm.HallOfFame,
+        "(chromosomes, uniques, capacity)",
+        "Hall Of Fame containing the fittest unique chromosomes.",
+    ),
+    (
+        tm.ConvergenceKinds,
+        "()",
+        "The different kinds of convergence included in the bindings.",
+    ),
+    (
+        tm.GeneratorKinds,
+        None,
+        "Generator kinds. Primary use is for generators without further parameters.",
+    ),
+    (tm.MutatorKinds, None, "Mutator kinds to select from."),
+    (
+        tm.MutatorSwap,
+        "(p_swap)",
+        "Swap mutation by independently checking each position to be swapped with a random other."
+        "\n\n`p_swap` represents the probability that a position is swapped.",
+    ),
+    (tm.SelectorKinds, "()", "Selector kinds. What individual selection method to use."),
+    (
+        tm.SequencingSettings,
+        "(n_genes, p_crossover, p_mutation, n_chromosomes=None, n_generations=None, "
+        "n_records=None, n_hall_of_fame=None)",
+        "Common settings for a simple genetic algorithm.",
+    ),
+]
+
+CLASSES = [cls for cls, _, _ in CLASS_TEXTS]
+
+# Type flags, as the interpreter defines them.
+DISALLOW_INSTANTIATION = 1 << 7
+IMMUTABLETYPE = 1 << 8
+HEAPTYPE = 1 << 9
+BASETYPE = 1 << 10
+HAVE_GC = 1 << 14
+
+# One instance of every class.
+INSTANCES = [
+    tm.Chromosome([0, 1], 1.0),
+    tm.Population([tm.Chromosome([0])], 0),
+    tm.HallOfFame([], set(), 1),
+    tm.ConvergenceKinds.Never,
+    tm.GeneratorKinds.RandomSequence,
+    tm.MutatorKinds.Swap,
+    tm.MutatorSwap(0.5),
+    tm.SelectorKinds.Random,
+    tm.SequencingSettings(3, 0.5, 0.5),
+]
+
+
+def test_all_lists_the_registered_names_in_order():
+    assert tm.__all__ == REGISTERED
+    for name in REGISTERED:
+        assert getattr(tm, name).__name__ == name
+
+
+def test_module_texts():
+    assert tm.__name__ == "tessal_mosk"
+    assert isinstance(tm.__doc__, str) and tm.__doc__
+
+
+def test_fault_exception_is_not_exported():
+    assert not hasattr(tm, "FaultException")
+
+
+def test_reimport_returns_the_same_module():
+    first = sys.modules.pop("tessal_mosk")
+    try:
+        second = importlib.import_module("tessal_mosk")
+    finally:
+        sys.modules["tessal_mosk"] = first
+    assert second is first
+    assert first.__all__ == REGISTERED
+
+
+def test_module_file_is_stable_abi():
+    assert tm.__file__.endswith(".abi3.so")
+
+
+def test_only_the_init_entry_is_exported():
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.skip("nm is not installed")
+    listing = subprocess.run(
+        [nm, "-D", "--defined-only", tm.__file__], check=True, capture_output=True, text=True
+    ).stdout
+    assert {line.split()[-1] for line in listing.splitlines() if line.strip()} == {
+        "PyInit_tessal_mosk"
+    }
+
+
+def test_second_interpreter_is_refused(tmp_path):
+    interpreters = pytest.importorskip("_xxsubinterpreters")
+    marker = tmp_path / "outcome"
+    script = f"""
+import sys
+sys.path[:] = {sys.path!r}
+try:
+    import tessal_mosk
+except ImportError as error:
+    outcome = "ImportError: " + str(error)
+else:
+    outcome = "imported"
+with open({str(marker)!r}, "w") as out:
+    out.write(outcome)
+"""
+    interpreter = interpreters.create()
+    try:
+        interpreters.run_string(interpreter, script)
+    finally:
+        interpreters.destroy(interpreter)
+    outcome = marker.read_text()
+    assert outcome.startswith("ImportError: ")
+    assert "sub-interpreters" in outcome
+    # The first interpreter's module goes on working.
+    assert tm.Chromosome([1]).genes == [1]
+
+
+@pytest.mark.parametrize("cls, signature, doc", CLASS_TEXTS, ids=lambda v: getattr(v, "__name__", ""))
+def test_class_texts(cls, signature, doc):
+    assert cls.__doc__ == doc
+    assert cls.__text_signature__ == signature
+
+
+@pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
+def test_class_shape(cls):
+    assert cls.__module__ == "builtins"
+    assert cls.__qualname__ == cls.__name__
+    assert cls.__bases__ == (object,)
+    assert cls.__hash__ is None
+    assert cls.__dictoffset__ == 0 and cls.__weakrefoffset__ == 0
+    assert cls.__flags__ & HEAPTYPE
+    assert not cls.__flags__ & (IMMUTABLETYPE | BASETYPE | HAVE_GC)
+    assert bool(cls.__flags__ & DISALLOW_INSTANTIATION) == (cls.__text_signature__ is None)
+    with pytest.raises(TypeError):
+
+        class Derived(cls):  # noqa: F841
+            pass
+
+
+@pytest.mark.parametrize("obj", INSTANCES, ids=lambda o: type(o).__name__)
+def test_instance_shape(obj):
+    assert not hasattr(obj, "__dict__")
+    assert not gc.is_tracked(obj)
+    with pytest.raises(TypeError):
+        hash(obj)
+    with pytest.raises(TypeError):
+        {obj}
+    with pytest.raises(TypeError):
+        weakref.ref(obj)
+    with pytest.raises(AttributeError):
+        obj.new_name = 1
+    assert (obj == 5) is False
+    assert (obj != 5) is True
+    for compare in (
+        lambda a, b: a < b,
+        lambda a, b: a <= b,
+        lambda a, b: a > b,
+        lambda a, b: a >= b,
+    ):
+        with pytest.raises(TypeError):
+            compare(obj, obj)
