@@ -4,15 +4,20 @@
 #include <bit>
 #include <utility>
 
-namespace genetic {
-
-// The bit-row counting pays off only with a popcount instruction. Baseline x86-64 lacks it, so
-// the counting functions are also built for CPUs that have it and chosen when the library loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__POPCNT__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#define GENETIC_WIDE_COUNTING 1
+// Baseline x86-64 has no popcount instruction; the portable counting is also built for CPUs
+// that have one and chosen when the library loads.
+#if !defined(__POPCNT__)
 #define GENETIC_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
-#else
+#endif
+#endif
+#ifndef GENETIC_POPCOUNT_CLONES
 #define GENETIC_POPCOUNT_CLONES
 #endif
+
+namespace genetic {
 
 SquareMatrix::SquareMatrix(std::uint64_t side, std::vector<double> cells)
     : side_(side), cells_(std::move(cells)) {
@@ -27,18 +32,23 @@ SquareMatrix::SquareMatrix(std::uint64_t side, std::vector<double> cells)
 MarkBits::MarkBits(const SquareMatrix& matrix)
     : side_(matrix.side()),
       words_((matrix.side() + 63) / 64),
-      rows_(matrix.side() * words_, 0),
-      columns_(matrix.side() * words_, 0),
+      stride_((words_ + 3) / 4 * 4),
+      rows_(matrix.side() * stride_, 0),
+      columns_(matrix.side() * stride_, 0),
       row_counts_(matrix.side(), 0),
-      column_counts_(matrix.side(), 0) {
+      column_counts_(matrix.side(), 0),
+      diagonal_(matrix.side(), 0) {
   for (std::uint64_t r = 0; r < side_; ++r) {
     for (std::uint64_t c = 0; c < side_; ++c) {
       // NaN compares unequal and is a mark; -0.0 compares equal and is not.
       if (matrix.at(r, c) != 0.0) {
-        rows_[r * words_ + (c >> 6)] |= std::uint64_t{1} << (c & 63);
-        columns_[c * words_ + (r >> 6)] |= std::uint64_t{1} << (r & 63);
+        rows_[r * stride_ + (c >> 6)] |= std::uint64_t{1} << (c & 63);
+        columns_[c * stride_ + (r >> 6)] |= std::uint64_t{1} << (r & 63);
         ++row_counts_[r];
         ++column_counts_[c];
+        if (r == c) {
+          diagonal_[r] = 1;
+        }
       }
     }
   }
@@ -47,27 +57,292 @@ MarkBits::MarkBits(const SquareMatrix& matrix)
 MatrixEvaluator::MatrixEvaluator(SquareMatrix matrix, std::uint64_t offset)
     : matrix_(std::move(matrix)), offset_(offset), marks_(matrix_) {}
 
+namespace mark_counting {
 namespace {
-
-// All scores below are unsigned 64-bit integers that wrap; a sum regrouped differently from the
-// cell-by-cell walk is still the same number modulo 2^64, so every path gives the same score.
 
 std::uint64_t bit_of(Gene gene) {
   return std::uint64_t{1} << (gene & 63);
 }
 
-// One zeroed bitset of `words` words. It belongs to the thread and only ever grows, so a warm
-// evaluation allocates nothing, and const evaluators stay safe on different threads.
-std::uint64_t* cleared_scratch(std::size_t words) {
-  thread_local std::vector<std::uint64_t> scratch;
-  if (scratch.size() < words) {
-    scratch.resize(words);
-  }
-  std::fill_n(scratch.data(), words, std::uint64_t{0});
-  return scratch.data();
+// False when `gene` lies outside the matrix or is in `seen` already.
+inline bool is_new(Gene gene, std::uint64_t side, const std::uint64_t* seen) {
+  return gene < side && (seen[gene >> 6] & bit_of(gene)) == 0;
 }
 
-inline std::uint64_t and_count(const std::uint64_t* a, const std::uint64_t* b, std::size_t words) {
+// kWords is the words of a row when known when compiling (so the word loops unroll), else 0.
+template <bool kWithRows, bool kWeighted, std::size_t kWords = 0>
+[[gnu::always_inline]] inline EarlierMarks portable(const MarkBits& marks,
+                                                    const GeneSequence& genes,
+                                                    std::uint64_t* seen) {
+  // Locals, so that the stores into `seen` do not make the compiler reload them.
+  const std::uint64_t side = marks.side();
+  const std::size_t words = kWords != 0 ? kWords : marks.words();
+  const std::size_t stride = marks.stride();
+  const std::uint64_t* const rows = marks.rows();
+  const std::uint64_t* const columns = marks.columns();
+  std::fill_n(seen, stride, std::uint64_t{0});
+  std::uint64_t total = 0;
+  for (std::size_t k = 0; k < genes.size(); ++k) {
+    const Gene gene = genes[k];
+    if (!is_new(gene, side, seen)) {
+      return {};
+    }
+    const std::uint64_t* const column = columns + gene * stride;
+    std::uint64_t count = 0;
+    for (std::size_t w = 0; w < words; ++w) {
+      count += static_cast<std::uint64_t>(std::popcount(column[w] & seen[w]));
+    }
+    if constexpr (kWithRows) {
+      const std::uint64_t* const row = rows + gene * stride;
+      for (std::size_t w = 0; w < words; ++w) {
+        count += static_cast<std::uint64_t>(std::popcount(row[w] & seen[w]));
+      }
+    }
+    total += kWeighted ? k * count : count;
+    seen[gene >> 6] |= bit_of(gene);
+  }
+  return {true, total};
+}
+
+// Most matrices worth ordering fit in one or two words a row.
+template <bool kWithRows, bool kWeighted>
+[[gnu::always_inline]] inline EarlierMarks portable_sized(const MarkBits& marks,
+                                                          const GeneSequence& genes,
+                                                          std::uint64_t* seen) {
+  switch (marks.words()) {
+    case 1:
+      return portable<kWithRows, kWeighted, 1>(marks, genes, seen);
+    case 2:
+      return portable<kWithRows, kWeighted, 2>(marks, genes, seen);
+    default:
+      return portable<kWithRows, kWeighted>(marks, genes, seen);
+  }
+}
+
+GENETIC_POPCOUNT_CLONES
+EarlierMarks portable_any(const MarkBits& marks, const GeneSequence& genes, bool with_rows,
+                          bool weighted, std::uint64_t* seen) {
+  if (with_rows) {
+    return weighted ? portable_sized<true, true>(marks, genes, seen)
+                    : portable_sized<true, false>(marks, genes, seen);
+  }
+  return weighted ? portable_sized<false, true>(marks, genes, seen)
+                  : portable_sized<false, false>(marks, genes, seen);
+}
+
+#ifdef GENETIC_WIDE_COUNTING
+
+// Bits set in each byte, by two lookups of four bits each.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i byte_counts(__m256i v) {
+  const __m256i table = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2,
+                                         1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i low = _mm256_set1_epi8(0x0f);
+  return _mm256_add_epi8(
+      _mm256_shuffle_epi8(table, _mm256_and_si256(v, low)),
+      _mm256_shuffle_epi8(table, _mm256_and_si256(_mm256_srli_epi16(v, 4), low)));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline std::uint64_t lane_sum(__m256i v) {
+  return static_cast<std::uint64_t>(_mm256_extract_epi64(v, 0)) +
+         static_cast<std::uint64_t>(_mm256_extract_epi64(v, 1)) +
+         static_cast<std::uint64_t>(_mm256_extract_epi64(v, 2)) +
+         static_cast<std::uint64_t>(_mm256_extract_epi64(v, 3));
+}
+
+// Four words at a time. Each lane of `counted` keeps the running sum of the counts so far; the
+// weighted sum comes from the running sums added up once more:
+// sum_k k * c_k = len * sum_k c_k - sum_j (c_0 + ... + c_j), all modulo 2^64.
+// `seen` is updated with a whole-block store, so the next block load is forwarded from it.
+template <bool kWithRows, bool kWeighted>
+[[gnu::target("avx2"), gnu::always_inline]] inline EarlierMarks wide_blocks(
+    const MarkBits& marks, const GeneSequence& genes, std::uint64_t* seen) {
+  const std::uint64_t side = marks.side();
+  const std::size_t stride = marks.stride();
+  const std::size_t blocks = stride / 4;
+  const std::uint64_t* const rows = marks.rows();
+  const std::uint64_t* const columns = marks.columns();
+  std::fill_n(seen, stride, std::uint64_t{0});
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
+  const __m256i one = _mm256_set1_epi64x(1);
+  __m256i counted = zero;
+  __m256i running = zero;
+  for (const Gene gene : genes) {
+    if (!is_new(gene, side, seen)) {
+      return {};
+    }
+    const auto* column = reinterpret_cast<const __m256i*>(columns + gene * stride);
+    const auto* row = reinterpret_cast<const __m256i*>(rows + gene * stride);
+    auto* seen_blocks = reinterpret_cast<__m256i*>(seen);
+    __m256i count = zero;
+    for (std::size_t b = 0; b < blocks; ++b) {
+      const __m256i earlier = _mm256_load_si256(seen_blocks + b);
+      __m256i bytes = byte_counts(_mm256_and_si256(_mm256_load_si256(column + b), earlier));
+      if constexpr (kWithRows) {
+        bytes = _mm256_add_epi8(bytes,
+                                byte_counts(_mm256_and_si256(_mm256_load_si256(row + b), earlier)));
+      }
+      count = _mm256_add_epi64(count, _mm256_sad_epu8(bytes, zero));
+    }
+    counted = _mm256_add_epi64(counted, count);
+    if constexpr (kWeighted) {
+      running = _mm256_add_epi64(running, counted);
+    }
+    const __m256i in_lane =
+        _mm256_cmpeq_epi64(lanes, _mm256_set1_epi64x(static_cast<long long>((gene >> 6) & 3)));
+    const __m256i bit =
+        _mm256_sllv_epi64(one, _mm256_set1_epi64x(static_cast<long long>(gene & 63)));
+    __m256i* const block = seen_blocks + (gene >> 8);
+    _mm256_store_si256(block,
+                       _mm256_or_si256(_mm256_load_si256(block), _mm256_and_si256(in_lane, bit)));
+  }
+  if constexpr (kWeighted) {
+    return {true, genes.size() * lane_sum(counted) - lane_sum(running)};
+  }
+  return {true, lane_sum(counted)};
+}
+
+// As wide_blocks, for rows of up to kBlocks blocks, with `seen` held in registers: no store and
+// reload of it stands between one position and the next. It is written out at the end.
+template <bool kWithRows, bool kWeighted, std::size_t kBlocks>
+[[gnu::target("avx2"), gnu::always_inline]] inline EarlierMarks wide_registers(
+    const MarkBits& marks, const GeneSequence& genes, std::uint64_t* seen) {
+  const std::uint64_t side = marks.side();
+  const std::size_t stride = marks.stride();
+  const std::uint64_t* const rows = marks.rows();
+  const std::uint64_t* const columns = marks.columns();
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
+  const __m256i one = _mm256_set1_epi64x(1);
+  __m256i earlier[kBlocks];
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    earlier[b] = zero;
+  }
+  __m256i counted = zero;
+  __m256i running = zero;
+  for (const Gene gene : genes) {
+    if (gene >= side) {
+      return {};
+    }
+    const __m256i in_lane =
+        _mm256_cmpeq_epi64(lanes, _mm256_set1_epi64x(static_cast<long long>((gene >> 6) & 3)));
+    const __m256i bit = _mm256_and_si256(
+        in_lane, _mm256_sllv_epi64(one, _mm256_set1_epi64x(static_cast<long long>(gene & 63))));
+    __m256i own[kBlocks];
+    int fresh = 1;
+    for (std::size_t b = 0; b < kBlocks; ++b) {
+      // A mask rather than a choice: which block a gene falls in is a coin toss.
+      const long long here = -static_cast<long long>((gene >> 8) == b);
+      own[b] = _mm256_and_si256(bit, _mm256_set1_epi64x(here));
+      fresh &= _mm256_testz_si256(earlier[b], own[b]);
+    }
+    if (!fresh) {
+      return {};
+    }
+    const auto* column = reinterpret_cast<const __m256i*>(columns + gene * stride);
+    const auto* row = reinterpret_cast<const __m256i*>(rows + gene * stride);
+    __m256i bytes = zero;
+    for (std::size_t b = 0; b < kBlocks; ++b) {
+      bytes = _mm256_add_epi8(
+          bytes, byte_counts(_mm256_and_si256(_mm256_load_si256(column + b), earlier[b])));
+      if constexpr (kWithRows) {
+        bytes = _mm256_add_epi8(
+            bytes, byte_counts(_mm256_and_si256(_mm256_load_si256(row + b), earlier[b])));
+      }
+    }
+    // At most 2 * 8 * kBlocks per byte: no byte overflows.
+    counted = _mm256_add_epi64(counted, _mm256_sad_epu8(bytes, zero));
+    if constexpr (kWeighted) {
+      running = _mm256_add_epi64(running, counted);
+    }
+    for (std::size_t b = 0; b < kBlocks; ++b) {
+      earlier[b] = _mm256_or_si256(earlier[b], own[b]);
+    }
+  }
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(seen) + b, earlier[b]);
+  }
+  if constexpr (kWeighted) {
+    return {true, genes.size() * lane_sum(counted) - lane_sum(running)};
+  }
+  return {true, lane_sum(counted)};
+}
+
+// Matrices of up to 512 elements take one or two blocks a row.
+template <bool kWithRows, bool kWeighted>
+[[gnu::target("avx2")]] EarlierMarks wide(const MarkBits& marks, const GeneSequence& genes,
+                                          std::uint64_t* seen) {
+  switch (marks.stride() / 4) {
+    case 1:
+      return wide_registers<kWithRows, kWeighted, 1>(marks, genes, seen);
+    case 2:
+      return wide_registers<kWithRows, kWeighted, 2>(marks, genes, seen);
+    default:
+      return wide_blocks<kWithRows, kWeighted>(marks, genes, seen);
+  }
+}
+
+bool cpu_has_avx2() noexcept {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+#endif
+
+}  // namespace
+
+bool wide_available() noexcept {
+#ifdef GENETIC_WIDE_COUNTING
+  static const bool available = cpu_has_avx2();
+  return available;
+#else
+  return false;
+#endif
+}
+
+EarlierMarks earlier_marks(Form form, const MarkBits& marks, const GeneSequence& genes,
+                           bool with_rows, bool weighted, std::uint64_t* seen) noexcept {
+#ifdef GENETIC_WIDE_COUNTING
+  if (form == Form::kWide && wide_available()) {
+    if (with_rows) {
+      return weighted ? wide<true, true>(marks, genes, seen)
+                      : wide<true, false>(marks, genes, seen);
+    }
+    return weighted ? wide<false, true>(marks, genes, seen)
+                    : wide<false, false>(marks, genes, seen);
+  }
+#else
+  (void)form;
+#endif
+  return portable_any(marks, genes, with_rows, weighted, seen);
+}
+
+}  // namespace mark_counting
+
+namespace {
+
+using mark_counting::EarlierMarks;
+
+// All scores below are unsigned 64-bit integers that wrap; a sum regrouped differently from the
+// cell-by-cell walk is still the same number modulo 2^64, so every path gives the same score.
+
+// One bitset of the given words, 32-byte aligned. It belongs to the thread and only ever grows,
+// so a warm evaluation allocates nothing, and const evaluators stay safe on different threads.
+std::uint64_t* scratch(std::size_t words) {
+  thread_local BitWords bits;
+  if (bits.size() < words) {
+    bits.resize(words);
+  }
+  return bits.data();
+}
+
+// The wide counting pays off from three words a row on; below that the portable one is quicker.
+mark_counting::Form form_for(const MarkBits& marks) {
+  return marks.words() > 2 ? mark_counting::Form::kWide : mark_counting::Form::kPortable;
+}
+
+GENETIC_POPCOUNT_CLONES
+std::uint64_t and_count(const std::uint64_t* a, const std::uint64_t* b, std::size_t words) {
   std::uint64_t count = 0;
   for (std::size_t w = 0; w < words; ++w) {
     count += static_cast<std::uint64_t>(std::popcount(a[w] & b[w]));
@@ -75,13 +350,7 @@ inline std::uint64_t and_count(const std::uint64_t* a, const std::uint64_t* b, s
   return count;
 }
 
-// False when `gene` lies outside the matrix or is in `seen` already: where the bit-row paths
-// give way to the cell-by-cell walk, which also raises the walk's faults.
-inline bool is_new(Gene gene, std::uint64_t side, const std::uint64_t* seen) {
-  return gene < side && (seen[gene >> 6] & bit_of(gene)) == 0;
-}
-
-// Every gene of the sequence is read by the walk, so one outside the matrix is the fault.
+// The walks below read every gene, so one outside the matrix is the fault.
 void check_every_read(const GeneSequence& genes, std::uint64_t side) {
   for (const Gene gene : genes) {
     if (gene >= side) {
@@ -90,7 +359,7 @@ void check_every_read(const GeneSequence& genes, std::uint64_t side) {
   }
 }
 
-// Marks above the diagonal of the reordered matrix, by walking the cells.
+// Marks above the diagonal of the reordered matrix, cell by cell: for repeated genes.
 std::uint64_t walk_marks_above(const MarkBits& marks, const GeneSequence& genes) {
   check_every_read(genes, marks.side());
   std::uint64_t count = 0;
@@ -102,27 +371,15 @@ std::uint64_t walk_marks_above(const MarkBits& marks, const GeneSequence& genes)
   return count;
 }
 
-// With distinct genes, the marks into position k from earlier positions are the column of its
-// gene masked by the genes seen so far.
-GENETIC_POPCOUNT_CLONES
+// With distinct genes, the marks above the diagonal are those into each gene from the genes of
+// earlier positions.
 std::uint64_t marks_above(const MarkBits& marks, const GeneSequence& genes) {
   if (genes.size() < 2) {
     return 0;  // no cell is read
   }
-  // Locals, so the stores into `seen` do not make the compiler reload them.
-  const std::uint64_t side = marks.side();
-  const std::size_t words = marks.words();
-  const std::uint64_t* const columns = marks.columns();
-  std::uint64_t* const seen = cleared_scratch(words);
-  std::uint64_t count = 0;
-  for (const Gene gene : genes) {
-    if (!is_new(gene, side, seen)) {
-      return walk_marks_above(marks, genes);
-    }
-    count += and_count(columns + gene * words, seen, words);
-    seen[gene >> 6] |= bit_of(gene);
-  }
-  return count;
+  const EarlierMarks earlier = mark_counting::earlier_marks(form_for(marks), marks, genes, false,
+                                                            false, scratch(marks.stride()));
+  return earlier.distinct ? earlier.total : walk_marks_above(marks, genes);
 }
 
 std::uint64_t walk_distance_above(const MarkBits& marks, const GeneSequence& genes) {
@@ -136,58 +393,32 @@ std::uint64_t walk_distance_above(const MarkBits& marks, const GeneSequence& gen
   return total;
 }
 
-// The sum of k - i over marked pairs i < k is the sum of k times the marks into position k from
-// earlier ones, less the sum of i times the marks out of position i to later ones.
-GENETIC_POPCOUNT_CLONES
+// The sum of k - i over marked pairs i < k is the sum of k times in(k), the marks into position
+// k from earlier ones, less the sum of k times out(k), the marks from position k to later ones.
+// With distinct genes, out(k) is the marks of its row among the genes present, less its diagonal
+// mark, less back(k), the marks from it to earlier positions; so the total is the sum of
+// k * (in(k) + back(k)), counted in one pass, less the sum of k * (row marks among the present
+// - diagonal mark).
 std::uint64_t distance_above(const MarkBits& marks, const GeneSequence& genes) {
   if (genes.size() < 2) {
     return 0;
   }
-  const std::uint64_t side = marks.side();
-  const std::size_t words = marks.words();
-  const std::uint64_t* const rows = marks.rows();
-  const std::uint64_t* const columns = marks.columns();
-  std::uint64_t* const seen = cleared_scratch(words);
-  std::uint64_t into = 0;
-  std::uint64_t out_of = 0;
-  if (genes.size() == side) {
-    // When every gene comes once, the genes after position i are all but those seen and its
-    // own, so one pass counts both directions.
-    for (std::size_t k = 0; k < genes.size(); ++k) {
-      const Gene gene = genes[k];
-      if (!is_new(gene, side, seen)) {
-        return walk_distance_above(marks, genes);
-      }
-      const std::uint64_t* const row = rows + gene * words;
-      const std::uint64_t* const column = columns + gene * words;
-      std::uint64_t in = 0;
-      std::uint64_t back = 0;
-      for (std::size_t w = 0; w < words; ++w) {
-        in += static_cast<std::uint64_t>(std::popcount(column[w] & seen[w]));
-        back += static_cast<std::uint64_t>(std::popcount(row[w] & seen[w]));
-      }
-      const std::uint64_t diagonal = (row[gene >> 6] >> (gene & 63)) & 1;
-      into += k * in;
-      out_of += k * (marks.row_count(gene) - diagonal - back);
-      seen[gene >> 6] |= bit_of(gene);
-    }
-    return into - out_of;
+  std::uint64_t* const present = scratch(marks.stride());
+  const EarlierMarks earlier =
+      mark_counting::earlier_marks(form_for(marks), marks, genes, true, true, present);
+  if (!earlier.distinct) {
+    return walk_distance_above(marks, genes);
   }
+  std::uint64_t later = 0;
+  const bool all_present = genes.size() == marks.side();
   for (std::size_t k = 0; k < genes.size(); ++k) {
     const Gene gene = genes[k];
-    if (!is_new(gene, side, seen)) {
-      return walk_distance_above(marks, genes);
-    }
-    into += k * and_count(columns + gene * words, seen, words);
-    seen[gene >> 6] |= bit_of(gene);
+    const std::uint64_t row_marks =
+        all_present ? marks.row_count(gene)
+                    : and_count(marks.rows() + gene * marks.stride(), present, marks.words());
+    later += k * (row_marks - marks.diagonal(gene));
   }
-  // `seen` holds every gene now; taking them out in order leaves the genes of later positions.
-  for (std::size_t i = 0; i < genes.size(); ++i) {
-    const Gene gene = genes[i];
-    seen[gene >> 6] &= ~bit_of(gene);
-    out_of += i * and_count(rows + gene * words, seen, words);
-  }
-  return into - out_of;
+  return earlier.total - later;
 }
 
 std::uint64_t walk_lower_left(const MarkBits& marks, const GeneSequence& genes) {
@@ -205,19 +436,20 @@ std::uint64_t walk_lower_left(const MarkBits& marks, const GeneSequence& genes) 
 // Cell (i, k) weighs (len - 1 - i) + k, so the total is the sum of (len - 1 - i) times the marks
 // in row i plus k times the marks in column k, counted among the genes present. A diagonal mark
 // lies in both and so weighs (len - 1 - i) + i, as in the walk.
-GENETIC_POPCOUNT_CLONES
 std::uint64_t lower_left(const MarkBits& marks, const GeneSequence& genes) {
   if (genes.empty()) {
     return 0;
   }
   const std::uint64_t side = marks.side();
   const std::size_t words = marks.words();
-  std::uint64_t* const present = cleared_scratch(words);
+  const std::size_t stride = marks.stride();
+  std::uint64_t* const present = scratch(stride);
+  std::fill_n(present, stride, std::uint64_t{0});
   for (const Gene gene : genes) {
-    if (!is_new(gene, side, present)) {
+    if (gene >= side || (present[gene >> 6] >> (gene & 63)) & 1) {
       return walk_lower_left(marks, genes);
     }
-    present[gene >> 6] |= bit_of(gene);
+    present[gene >> 6] |= std::uint64_t{1} << (gene & 63);
   }
   const std::uint64_t last = genes.size() - 1;
   std::uint64_t total = 0;
@@ -228,12 +460,10 @@ std::uint64_t lower_left(const MarkBits& marks, const GeneSequence& genes) {
     }
     return total;
   }
-  const std::uint64_t* const rows = marks.rows();
-  const std::uint64_t* const columns = marks.columns();
   for (std::size_t i = 0; i < genes.size(); ++i) {
     const Gene gene = genes[i];
-    total += (last - i) * and_count(rows + gene * words, present, words) +
-             i * and_count(columns + gene * words, present, words);
+    total += (last - i) * and_count(marks.rows() + gene * stride, present, words) +
+             i * and_count(marks.columns() + gene * stride, present, words);
   }
   return total;
 }

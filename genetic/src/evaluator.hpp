@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include "fault.hpp"
@@ -32,6 +34,28 @@ class SquareMatrix {
   std::vector<double> cells_;
 };
 
+// Storage on cache-line boundaries, so that a wide load of a bit row never straddles two lines.
+template <class T>
+struct CacheLineAllocator {
+  using value_type = T;
+  static constexpr std::align_val_t kAlignment{64};
+
+  CacheLineAllocator() = default;
+  template <class U>
+  CacheLineAllocator(const CacheLineAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T)) {
+      throw std::bad_array_new_length();
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T), kAlignment));
+  }
+  void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
+  friend bool operator==(const CacheLineAllocator&, const CacheLineAllocator&) { return true; }
+};
+
+using BitWords = std::vector<std::uint64_t, CacheLineAllocator<std::uint64_t>>;
+
 // The marks of a matrix (cells unequal to 0.0) as bit rows and bit columns, so that the marks
 // between one gene and a set of genes are counted a word at a time.
 class MarkBits {
@@ -39,26 +63,31 @@ class MarkBits {
   explicit MarkBits(const SquareMatrix& matrix);
 
   std::uint64_t side() const noexcept { return side_; }
-  // Words in one bit row or column.
+  // Words that hold the bits of one row or column, and the distance between two rows: a whole
+  // number of 32-byte blocks, the bits past the side zero.
   std::size_t words() const noexcept { return words_; }
-  // Bit c of row r, at rows()[r * words() + c / 64], and bit r of column c, at
-  // columns()[c * words() + r / 64], are set when cell (r, c) is a mark.
+  std::size_t stride() const noexcept { return stride_; }
+  // Bit c of row r, at rows()[r * stride() + c / 64], and bit r of column c, at
+  // columns()[c * stride() + r / 64], are set when cell (r, c) is a mark.
   const std::uint64_t* rows() const noexcept { return rows_.data(); }
   const std::uint64_t* columns() const noexcept { return columns_.data(); }
   bool mark(std::uint64_t r, std::uint64_t c) const noexcept {
-    return (rows_[r * words_ + (c >> 6)] >> (c & 63)) & 1;
+    return (rows_[r * stride_ + (c >> 6)] >> (c & 63)) & 1;
   }
-  // Marks in row r and in column c of the whole matrix.
+  // Marks in row r and in column c of the whole matrix, and whether cell (g, g) is one.
   std::uint64_t row_count(std::uint64_t r) const noexcept { return row_counts_[r]; }
   std::uint64_t column_count(std::uint64_t c) const noexcept { return column_counts_[c]; }
+  std::uint64_t diagonal(std::uint64_t g) const noexcept { return diagonal_[g]; }
 
  private:
   std::uint64_t side_ = 0;
   std::size_t words_ = 0;
-  std::vector<std::uint64_t> rows_;
-  std::vector<std::uint64_t> columns_;
+  std::size_t stride_ = 0;
+  BitWords rows_;
+  BitWords columns_;
   std::vector<std::uint64_t> row_counts_;
   std::vector<std::uint64_t> column_counts_;
+  std::vector<std::uint8_t> diagonal_;
 };
 
 // The fields and the precomputed marks shared by the three matrix kinds.
@@ -108,5 +137,29 @@ class ValueEvaluator : public SequenceEvaluator {
  private:
   double value_;
 };
+
+// The counting at the heart of the matrix scores, in a portable and a wide (AVX2) form; the
+// evaluators choose one, and the tests hold both to the same results.
+namespace mark_counting {
+
+// For distinct genes all below the side, walked in order with `seen` the genes of earlier
+// positions: `total` is the sum over positions k of weight(k) times the marks into the gene at
+// k from the genes seen (its bit column masked by `seen`), plus, `with_rows`, the marks from it
+// to them. weight(k) is k when `weighted`, else 1. `distinct` is false, and `total`
+// meaningless, when a gene repeats or lies outside the matrix. `seen` must hold
+// MarkBits::stride() words, 32-byte aligned; it is cleared first and, for distinct genes, ends
+// holding them all. The wide form, asked for where it is not available, gives the portable one.
+struct EarlierMarks {
+  bool distinct = false;
+  std::uint64_t total = 0;
+};
+
+enum class Form { kPortable, kWide };
+
+bool wide_available() noexcept;
+EarlierMarks earlier_marks(Form form, const MarkBits& marks, const GeneSequence& genes,
+                           bool with_rows, bool weighted, std::uint64_t* seen) noexcept;
+
+}  // namespace mark_counting
 
 }  // namespace genetic

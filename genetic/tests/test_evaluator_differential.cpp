@@ -177,7 +177,7 @@ std::vector<std::uint64_t> sides_to_try() {
   std::vector<std::uint64_t> sides(71);
   std::iota(sides.begin(), sides.end(), std::uint64_t{0});
   // Word boundaries of the bit rows, and a few larger matrices.
-  for (const std::uint64_t side : {127, 128, 129, 191, 192, 257, 300}) {
+  for (const std::uint64_t side : {127, 128, 129, 191, 192, 257, 300, 513, 700}) {
     sides.push_back(side);
   }
   return sides;
@@ -190,7 +190,7 @@ TEST(EvaluatorDifferential, RandomMatricesAndSequences) {
       const SquareMatrix matrix = random.matrix(side, density);
       const std::uint64_t offset = random.offset();
       const Evaluators evaluators(matrix, offset);
-      const int sequences = side > 100 ? 6 : 25;
+      const int sequences = side > 500 ? 2 : side > 100 ? 6 : 25;
       for (int s = 0; s < sequences; ++s) {
         expect_same_as_reference(matrix, offset, evaluators, random.sequence(side));
       }
@@ -250,6 +250,76 @@ TEST(EvaluatorDifferential, PopulationsFillTheSameAndStopAtTheSameFault) {
         ASSERT_EQ(a.has_value(), b.has_value()) << "kind " << kind << " chromosome " << c;
         if (a) {
           EXPECT_EQ(std::bit_cast<std::uint64_t>(*a), std::bit_cast<std::uint64_t>(*b));
+        }
+      }
+    }
+  }
+}
+
+// The counting sum straight from its definition, for distinct genes below the side.
+std::uint64_t earlier_marks_by_pairs(const SquareMatrix& matrix, const GeneSequence& genes,
+                                     bool with_rows, bool weighted) {
+  std::uint64_t total = 0;
+  for (std::size_t k = 0; k < genes.size(); ++k) {
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < k; ++i) {
+      count += is_mark(matrix.at(genes[i], genes[k])) ? 1 : 0;
+      if (with_rows) {
+        count += is_mark(matrix.at(genes[k], genes[i])) ? 1 : 0;
+      }
+    }
+    total += weighted ? k * count : count;
+  }
+  return total;
+}
+
+bool distinct_below(const GeneSequence& genes, std::uint64_t side) {
+  std::vector<Gene> sorted = genes;
+  std::sort(sorted.begin(), sorted.end());
+  return std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end() &&
+         std::all_of(genes.begin(), genes.end(), [&](Gene gene) { return gene < side; });
+}
+
+// Both forms of the counting, on rows of one word up to several 32-byte blocks (past what the
+// evaluators keep in registers), against the definition.
+TEST(EvaluatorDifferential, PortableAndWideCountingAgree) {
+  using mark_counting::Form;
+  if (!mark_counting::wide_available()) {
+    GTEST_LOG_(INFO) << "no AVX2 here: only the portable form is checked";
+  }
+  RandomCases random(0xc0de);
+  for (const std::uint64_t side : {0, 1, 5, 63, 64, 65, 128, 200, 256, 257, 511, 513, 700, 1100}) {
+    const SquareMatrix matrix = random.matrix(side, random.chance(0.5) ? 0.05 : 0.5);
+    const MarkBits marks(matrix);
+    BitWords portable_seen(marks.stride() + 1);
+    BitWords wide_seen(marks.stride() + 1);
+    for (int s = 0; s < (side > 600 ? 3 : 12); ++s) {
+      const GeneSequence genes = random.sequence(side);
+      const bool distinct = distinct_below(genes, side);
+      for (const bool with_rows : {false, true}) {
+        for (const bool weighted : {false, true}) {
+          SCOPED_TRACE("side " + std::to_string(side) + " rows " + std::to_string(with_rows) +
+                       " weighted " + std::to_string(weighted) + " genes " +
+                       ::testing::PrintToString(genes));
+          const auto portable = mark_counting::earlier_marks(
+              Form::kPortable, marks, genes, with_rows, weighted, portable_seen.data());
+          const auto wide = mark_counting::earlier_marks(Form::kWide, marks, genes, with_rows,
+                                                         weighted, wide_seen.data());
+          ASSERT_EQ(portable.distinct, distinct);
+          ASSERT_EQ(wide.distinct, distinct);
+          if (!distinct) {
+            continue;
+          }
+          const std::uint64_t expected = earlier_marks_by_pairs(matrix, genes, with_rows, weighted);
+          EXPECT_EQ(portable.total, expected);
+          EXPECT_EQ(wide.total, expected);
+          // Both leave exactly the genes in `seen`, and nothing past its stride.
+          BitWords present(marks.stride() + 1);
+          for (const Gene gene : genes) {
+            present[gene >> 6] |= std::uint64_t{1} << (gene & 63);
+          }
+          EXPECT_EQ(portable_seen, present);
+          EXPECT_EQ(wide_seen, present);
         }
       }
     }
