@@ -546,6 +546,15 @@ TEST_F(CrossPopulation, AFaultOfTheGeneCrossoverEndsTheCall) {
   EXPECT_FAULT(kEmptyRange, PointCrossover{}.cross_population(random, from, 2, 1.0));
 }
 
+TEST(CrossOperators, ACountTooLargeToHoldThrows) {
+  // Two chromosomes a visit: a count near 2^64 must not wrap into a small reservation.
+  RandomSource random = RandomSource::this_thread();
+  const Population from{{chromosome({0, 1}), chromosome({1, 0})}, 0};
+  for (const std::uint64_t count : {std::uint64_t{1} << 62, ~std::uint64_t{0}}) {
+    EXPECT_ANY_THROW(IpxCrossover{}.cross_population(random, from, count, 0.5));
+  }
+}
+
 TEST(CrossOperators, PopulationCrossingUsesTheOperatorsOwnGeneCrossover) {
   ScriptedDraws script;
   script.floats = {0.0, 0.25};

@@ -1,7 +1,9 @@
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,41 @@ TEST(EvaluatePopulation, FillsOnlyAbsentFitness) {
   EXPECT_EQ(population.chromosomes[1], chromosome({1, 0, 2}, 99.0));  // not its score, kept
   EXPECT_EQ(population.chromosomes[2], chromosome({0, 2, 1}, 2.0));
   EXPECT_EQ(population.chromosomes[3], chromosome({1, 2, 0}, 3.0));
+}
+
+TEST(EvaluatePopulation, WorkedExamplesFillTheAbsentAndKeepThePresent) {
+  const std::vector<Example> examples = {
+      {{0, 1, 2}, 2.0, 3.0, 3.0}, {{1, 0, 2}, 3.0, 4.0, 1.0}, {{0, 2, 1}, 2.0, 2.0, 4.0},
+      {{1, 2, 0}, 3.0, 4.0, 0.0}, {{0, 1}, 2.0, 3.0, 2.0},
+  };
+  // Present values that are not the scores: an ordinary one, NaN (present, not absent) and -0.0.
+  const std::vector<std::optional<double>> given = {std::nullopt, 99.0, std::nullopt, kNaN, -0.0};
+  for (const Kind kind : {Kind::kMarks, Kind::kDistance, Kind::kLowerLeft}) {
+    SCOPED_TRACE(name_of(kind));
+    Population population;
+    population.generation = 6;
+    for (std::size_t i = 0; i < examples.size(); ++i) {
+      population.chromosomes.push_back(chromosome(examples[i].genes, given[i]));
+    }
+    make(kind, one_mark())->evaluate_population(population);
+    EXPECT_EQ(population.generation, 6u);
+    ASSERT_EQ(population.chromosomes.size(), examples.size());
+    for (std::size_t i = 0; i < examples.size(); ++i) {
+      SCOPED_TRACE(::testing::PrintToString(examples[i].genes));
+      const Chromosome& c = population.chromosomes[i];
+      EXPECT_EQ(c.genes, examples[i].genes);
+      ASSERT_TRUE(c.fitness.has_value());
+      if (given[i]) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*c.fitness),
+                  std::bit_cast<std::uint64_t>(*given[i]));
+        continue;
+      }
+      const double score = kind == Kind::kMarks      ? examples[i].marks
+                           : kind == Kind::kDistance ? examples[i].distance
+                                                     : examples[i].lower_left;
+      EXPECT_EQ(*c.fitness, score);
+    }
+  }
 }
 
 TEST(EvaluatePopulation, FaultKeepsEarlierFitnessAndLeavesTheRest) {

@@ -1,9 +1,12 @@
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <numeric>
 #include <string>
 #include <vector>
 
+#include "genetic/src/crossover.hpp"
+#include "genetic/src/evaluator.hpp"
 #include "genetic/src/selector.hpp"
 #include "genetic/src/simple.hpp"
 #include "scripted_random.hpp"
@@ -216,6 +219,119 @@ TEST(RunSimpleGa, RouletteRunWithMutationKeepsPermutations) {
   EXPECT_LE(hall.size(), 4U);
   for (std::size_t i = 1; i < hall.size(); ++i) {
     EXPECT_GE(*hall[i - 1].fitness, *hall[i].fitness);
+  }
+}
+
+TEST(RunSimpleGa, ScriptedRunWithRouletteIpxAndSwap) {
+  // Feedback marks of the 3 x 3 matrix with its one mark at (0, 1): 2 when 0 stands before 1,
+  // else 3.
+  const FeedbackMarksEvaluator evaluator(SquareMatrix(3, {0, 1, 0, 0, 0, 0, 0, 0, 0}), 0);
+  const GeneSequence a{0, 1, 2};  // 2
+  const GeneSequence c{1, 2, 0};  // 3
+  const GeneSequence d{2, 0, 1};  // 2
+  const GeneSequence e{0, 2, 1};  // 2, but enters with the fitness 3 of the copy it came from
+  ScriptedDraws script;
+  script.samples = {a, c};
+  script.floats = {
+      // cycle 1, weights 2 5: x = 1.5 picks a, x = 2.5 picks c; the pair is crossed (0.25)
+      0.3, 0.5, 0.25,
+      // child 1 is chosen (0.2): position 0 exchanges (0.1), 1 and 2 stay; child 2 is not (0.6)
+      0.2, 0.1, 0.9, 0.9, 0.6,
+      // cycle 2, weights 2 5: x = 4.5 twice picks c; the pair is copied (0.75)
+      0.9, 0.9, 0.75,
+      // copy 1 is chosen (0.0) and position 0 exchanges at exactly p_swap; copy 2 is not (0.5)
+      0.0, 0.5, 0.99, 0.99, 0.5};
+  script.bits = {true, true, false};  // only position 2 fixed: children 1 0 2 and 1 2 0
+  script.indices = {1, 1};            // partner 1 of 0 .. 1, past position 0: position 2
+  RandomSource random(script);
+
+  const SimpleGaSettings settings{3, 2, 2, std::nullopt, 3, 0.5, 0.5};
+  RouletteSelector selector;
+  const Lineage lineage =
+      run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector, IpxCrossover{},
+                    SwapMutator{0.5}, FitnessStatisticsRecorder{}, random);
+
+  const Log mutate_first_of_two = {"float", "float", "index 0 2", "float", "float", "float"};
+  Log expected = {"sample 3 3", "sample 3 3", "float", "float", "float", "bit", "bit", "bit"};
+  expected.insert(expected.end(), mutate_first_of_two.begin(), mutate_first_of_two.end());
+  expected.insert(expected.end(), {"float", "float", "float"});
+  expected.insert(expected.end(), mutate_first_of_two.begin(), mutate_first_of_two.end());
+  EXPECT_EQ(script.log, expected);
+  EXPECT_TRUE(script.exhausted());
+
+  ASSERT_EQ(generation_numbers(lineage), (std::vector<std::uint64_t>{2, 1}));
+  EXPECT_EQ(lineage.generations[1].chromosomes,
+            (std::vector{chromosome(d, 2.0), chromosome(c, 3.0)}));
+  EXPECT_EQ(lineage.generations[0].chromosomes,
+            (std::vector{chromosome(e, 3.0), chromosome(c, 3.0)}));
+  EXPECT_EQ(selector.weights, (std::vector<double>{2, 5}));
+
+  EXPECT_EQ(lineage.records,
+            (std::deque<FitnessStatistics>{
+                {2, 3, 3, 6, 3, 0}, {2, 2, 3, 5, 2.5, 0.25}, {2, 2, 3, 5, 2.5, 0.25}}));
+  // d came in third behind the equal a, then fell out when e ranked past both; c came back
+  // twice and was refused as a duplicate.
+  EXPECT_EQ(lineage.hall_of_fame.chromosomes,
+            (std::vector{chromosome(c, 3.0), chromosome(e, 3.0), chromosome(a, 2.0)}));
+  EXPECT_EQ(lineage.hall_of_fame.uniques, (GeneSequenceSet{a, c, e}));
+}
+
+TEST(RunSimpleGa, RecordsDescribeTheKeptPopulationsAndTheHallHoldsTheBest) {
+  RandomSource random = RandomSource::this_thread();
+  // Random marks over 7 elements; an odd population size, so crossover gives one more.
+  std::vector<double> cells(49);
+  for (double& cell : cells) {
+    cell = random.uniform_float() < 0.3 ? 1.0 : 0.0;
+  }
+  const LowerLeftDistanceEvaluator evaluator(SquareMatrix(7, cells), 0);
+  for (const Count n_records : {Count{}, Count{3}}) {
+    SCOPED_TRACE(n_records ? "three records" : "all records");
+    const SimpleGaSettings settings{7, 5, 6, n_records, 4, 0.8, 0.6};
+    RouletteSelector selector;
+    const Lineage lineage =
+        run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector, IpxCrossover{},
+                      SwapMutator{0.3}, FitnessStatisticsRecorder{}, random);
+
+    ASSERT_EQ(lineage.generations.size(), 6U);
+    ASSERT_EQ(lineage.records.size(), n_records.value_or(7));
+    // The k-th record from the front is the statistics of the k-th population from the front.
+    for (std::size_t k = 0; k < lineage.records.size() && k < lineage.generations.size(); ++k) {
+      const Population& population = lineage.generations[k];
+      EXPECT_EQ(population.generation, 6 - k);
+      EXPECT_EQ(lineage.records[k], FitnessStatisticsRecorder{}.record_population(population));
+      ASSERT_EQ(population.chromosomes.size(), 5U);
+      for (const Chromosome& c : population.chromosomes) {
+        EXPECT_TRUE(is_permutation_of_indices(c.genes));
+      }
+    }
+
+    const HallOfFame& hall = lineage.hall_of_fame;
+    ASSERT_FALSE(hall.chromosomes.empty());
+    ASSERT_LE(hall.chromosomes.size(), 4U);
+    GeneSequenceSet entries;
+    for (std::size_t i = 0; i < hall.chromosomes.size(); ++i) {
+      ASSERT_TRUE(hall.chromosomes[i].fitness);
+      entries.insert(hall.chromosomes[i].genes);
+      if (i > 0) {
+        EXPECT_GE(*hall.chromosomes[i - 1].fitness, *hall.chromosomes[i].fitness);
+      }
+    }
+    EXPECT_EQ(entries.size(), hall.chromosomes.size());
+    EXPECT_EQ(hall.uniques, entries);
+    // Every population went through the hall, also those whose records or populations are gone.
+    const double best = *hall.chromosomes[0].fitness;
+    for (const auto& population : lineage.generations) {
+      for (const Chromosome& c : population.chromosomes) {
+        EXPECT_LE(*c.fitness, best);
+      }
+    }
+    if (!n_records) {
+      double top = lineage.records[0].max;
+      for (const auto& record : lineage.records) {
+        top = std::max(top, record.max);
+      }
+      EXPECT_EQ(best, top);
+    }
   }
 }
 
