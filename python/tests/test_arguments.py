@@ -275,3 +275,62 @@ def test_a_failed_constructor_converts_in_parameter_order():
         S(1, "x", 0.5, "y")
     with pytest.raises(TypeError, match="^argument 'n_chromosomes': "):
         S(1, 0.5, 0.5, "y", n_hall_of_fame="z")
+
+
+class Recorded:
+    """A value that logs its name whenever it is converted."""
+
+    def __init__(self, log, name, value):
+        self.log = log
+        self.name = name
+        self.value = value
+
+    def __index__(self):
+        self.log.append(self.name)
+        return self.value
+
+    def __float__(self):
+        self.log.append(self.name)
+        return float(self.value)
+
+
+def test_conversions_run_in_parameter_order():
+    log = []
+
+    def value(name, number=1):
+        return Recorded(log, name, number)
+
+    # Keywords in a scrambled order; parameters in signature order, which is not field order.
+    S(
+        value("n_genes"),
+        n_hall_of_fame=value("n_hall_of_fame"),
+        p_mutation=value("p_mutation"),
+        n_chromosomes=value("n_chromosomes"),
+        p_crossover=value("p_crossover"),
+    )
+    assert log == ["n_genes", "p_crossover", "p_mutation", "n_chromosomes", "n_hall_of_fame"]
+
+
+FAILED_CALLS = [
+    # call given the value factory, names converted before the call failed
+    (lambda v: S(v("n_genes"), v("p_crossover"), v("p_mutation"), bogus=v("bogus")), []),
+    (lambda v: S(v("n_genes"), v("p_crossover"), v("p_mutation"), n_genes=v("again")), []),
+    (lambda v: S(v("n_genes"), v("p_crossover")), []),
+    (lambda v: S(*(v(str(i)) for i in range(8))), []),
+    (lambda v: S(v("n_genes"), "x", v("p_mutation"), v("n_chromosomes")), ["n_genes"]),
+    (
+        lambda v: S(v("n_genes"), v("p_crossover"), v("p_mutation"), -1, v("n_records")),
+        ["n_genes", "p_crossover", "p_mutation"],
+    ),
+    (lambda v: tm.MutatorSwap(v("p_swap"), q=v("q")), []),
+    (lambda v: tm.Chromosome([v("gene 0"), 1.5, v("gene 2")], v("fitness")), ["gene 0"]),
+    (lambda v: tm.Chromosome([v("gene 0")], "x"), ["gene 0"]),
+]
+
+
+@pytest.mark.parametrize("call, converted", FAILED_CALLS)
+def test_a_failed_call_converts_nothing_further(call, converted):
+    log = []
+    with pytest.raises((TypeError, OverflowError)):
+        call(lambda name: Recorded(log, name, 1))
+    assert log == converted
