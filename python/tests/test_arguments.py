@@ -100,6 +100,15 @@ MATCHING_ERRORS = [
         lambda: S(1, **{"zz": 1, "n_genes": 2}),
         "SequencingSettings.__new__() got an unexpected keyword argument 'zz'",
     ),
+    # the keyword as it was given
+    (
+        lambda: S(1, 0.5, 0.5, **{"n_genes\0": 1}),
+        "SequencingSettings.__new__() got an unexpected keyword argument 'n_genes\0'",
+    ),
+    (
+        lambda: S(1, 0.5, 0.5, **{"\udc80": 1}),
+        "SequencingSettings.__new__() got an unexpected keyword argument '\udc80'",
+    ),
     # a keyword error comes before the missing names
     (
         lambda: S(p_mutation=0.1, bogus=2),
@@ -164,6 +173,9 @@ WRAPPED = [
     ("p_crossover", "0.5", "must be real number, not str"),
     ("p_mutation", None, "must be real number, not NoneType"),
     ("n_genes", Raises(TypeError("from __index__")), "from __index__"),
+    # str() of the first error is carried whole.
+    ("n_genes", Raises(TypeError("a \0 inside")), "a \0 inside"),
+    ("p_mutation", Raises(TypeError("lone \udc80 surrogate")), "lone \udc80 surrogate"),
 ]
 
 
