@@ -31,6 +31,13 @@ class BrokenLength(LyingLength):
         raise RuntimeError("no length")
 
 
+class Backwards(list):
+    """A list that iterates its items in reverse."""
+
+    def __iter__(self):
+        return reversed(list(super().__iter__()))
+
+
 class FailingItem:
     def __init__(self, error):
         self.error = error
@@ -56,6 +63,8 @@ class FailingItem:
         (bytes([0, 1]), [0, 1]),
         (bytearray([0, 1]), [0, 1]),
         (memoryview(bytes([0, 1])), [0, 1]),
+        # Read in iteration order, also where the list's own order differs.
+        (Backwards([0, 1, 2]), [2, 1, 0]),
         ([2**64 - 1, True], [2**64 - 1, 1]),
         (LyingLength([4, 5, 6], 10), [4, 5, 6]),
         (LyingLength([4, 5, 6], 0), [4, 5, 6]),
