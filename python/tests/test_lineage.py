@@ -121,7 +121,7 @@ def test_gene_sequences_refused(genes, error, text):
 
 def test_a_chromosome_list_is_read_as_it_iterates():
     listed = [C([0], 1.0), C([1])]
-    for length in (0, 1, 10, 2**62, sys.maxsize):
+    for length in (0, 1, 10, 2**40, 2**62, sys.maxsize):
         assert P(LyingLength(listed, length), 0).chromosomes == listed
 
 
