@@ -100,6 +100,15 @@ MATCHING_ERRORS = [
         lambda: S(1, **{"zz": 1, "n_genes": 2}),
         "SequencingSettings.__new__() got an unexpected keyword argument 'zz'",
     ),
+    # the keyword as it was given
+    (
+        lambda: S(1, 0.5, 0.5, **{"n_genes\0": 1}),
+        "SequencingSettings.__new__() got an unexpected keyword argument 'n_genes\0'",
+    ),
+    (
+        lambda: S(1, 0.5, 0.5, **{"\udc80": 1}),
+        "SequencingSettings.__new__() got an unexpected keyword argument '\udc80'",
+    ),
     # a keyword error comes before the missing names
     (
         lambda: S(p_mutation=0.1, bogus=2),
@@ -164,6 +173,9 @@ WRAPPED = [
     ("p_crossover", "0.5", "must be real number, not str"),
     ("p_mutation", None, "must be real number, not NoneType"),
     ("n_genes", Raises(TypeError("from __index__")), "from __index__"),
+    # str() of the first error is carried whole.
+    ("n_genes", Raises(TypeError("a \0 inside")), "a \0 inside"),
+    ("p_mutation", Raises(TypeError("lone \udc80 surrogate")), "lone \udc80 surrogate"),
 ]
 
 
@@ -275,3 +287,62 @@ def test_a_failed_constructor_converts_in_parameter_order():
         S(1, "x", 0.5, "y")
     with pytest.raises(TypeError, match="^argument 'n_chromosomes': "):
         S(1, 0.5, 0.5, "y", n_hall_of_fame="z")
+
+
+class Recorded:
+    """A value that logs its name whenever it is converted."""
+
+    def __init__(self, log, name, value):
+        self.log = log
+        self.name = name
+        self.value = value
+
+    def __index__(self):
+        self.log.append(self.name)
+        return self.value
+
+    def __float__(self):
+        self.log.append(self.name)
+        return float(self.value)
+
+
+def test_conversions_run_in_parameter_order():
+    log = []
+
+    def value(name, number=1):
+        return Recorded(log, name, number)
+
+    # Keywords in a scrambled order; parameters in signature order, which is not field order.
+    S(
+        value("n_genes"),
+        n_hall_of_fame=value("n_hall_of_fame"),
+        p_mutation=value("p_mutation"),
+        n_chromosomes=value("n_chromosomes"),
+        p_crossover=value("p_crossover"),
+    )
+    assert log == ["n_genes", "p_crossover", "p_mutation", "n_chromosomes", "n_hall_of_fame"]
+
+
+FAILED_CALLS = [
+    # call given the value factory, names converted before the call failed
+    (lambda v: S(v("n_genes"), v("p_crossover"), v("p_mutation"), bogus=v("bogus")), []),
+    (lambda v: S(v("n_genes"), v("p_crossover"), v("p_mutation"), n_genes=v("again")), []),
+    (lambda v: S(v("n_genes"), v("p_crossover")), []),
+    (lambda v: S(*(v(str(i)) for i in range(8))), []),
+    (lambda v: S(v("n_genes"), "x", v("p_mutation"), v("n_chromosomes")), ["n_genes"]),
+    (
+        lambda v: S(v("n_genes"), v("p_crossover"), v("p_mutation"), -1, v("n_records")),
+        ["n_genes", "p_crossover", "p_mutation"],
+    ),
+    (lambda v: tm.MutatorSwap(v("p_swap"), q=v("q")), []),
+    (lambda v: tm.Chromosome([v("gene 0"), 1.5, v("gene 2")], v("fitness")), ["gene 0"]),
+    (lambda v: tm.Chromosome([v("gene 0")], "x"), ["gene 0"]),
+]
+
+
+@pytest.mark.parametrize("call, converted", FAILED_CALLS)
+def test_a_failed_call_converts_nothing_further(call, converted):
+    log = []
+    with pytest.raises((TypeError, OverflowError)):
+        call(lambda name: Recorded(log, name, 1))
+    assert log == converted

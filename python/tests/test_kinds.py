@@ -34,6 +34,9 @@ def test_member(cls, number, name):
     assert not member != number
     assert member != number + 1 and number + 1 != member
     assert (member == bool(number)) is (number in (0, 1))
+    # The other integer is taken whole, not narrowed to the width of a member number.
+    for other in (number + 256, number - 256, number + 2**32, number - 2**32):
+        assert (member == other) is False and (member != other) is True
 
 
 @pytest.mark.parametrize("cls, number, name", MEMBERS, ids=member_id)

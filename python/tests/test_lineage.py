@@ -1,6 +1,7 @@
 """Chromosome, Population and HallOfFame."""
 
 import math
+import sys
 
 import pytest
 
@@ -30,6 +31,13 @@ class BrokenLength(LyingLength):
         raise RuntimeError("no length")
 
 
+class Backwards(list):
+    """A list that iterates its items in reverse."""
+
+    def __iter__(self):
+        return reversed(list(super().__iter__()))
+
+
 class FailingItem:
     def __init__(self, error):
         self.error = error
@@ -53,9 +61,16 @@ class FailingItem:
         ((0, 1), [0, 1]),
         (range(2), [0, 1]),
         (bytes([0, 1]), [0, 1]),
+        (bytearray([0, 1]), [0, 1]),
+        (memoryview(bytes([0, 1])), [0, 1]),
+        # Read in iteration order, also where the list's own order differs.
+        (Backwards([0, 1, 2]), [2, 1, 0]),
         ([2**64 - 1, True], [2**64 - 1, 1]),
         (LyingLength([4, 5, 6], 10), [4, 5, 6]),
         (LyingLength([4, 5, 6], 0), [4, 5, 6]),
+        # The length only sizes the result, also when no memory could hold that many.
+        (LyingLength([4, 5, 6], 2**62), [4, 5, 6]),
+        (LyingLength([4, 5, 6], sys.maxsize), [4, 5, 6]),
         (BrokenLength([4, 5], 0), [4, 5]),
     ],
 )
@@ -66,9 +81,18 @@ def test_gene_sequences_accepted(genes, stored):
     assert chromosome == C(stored)
 
 
+class StrSubclass(str):
+    pass
+
+
 GENE_ERRORS = [
     # value, exception type, exact text
     ("01", TypeError, "argument 'genes': a str is not accepted where a list is expected"),
+    (
+        StrSubclass("01"),
+        TypeError,
+        "argument 'genes': a str is not accepted where a list is expected",
+    ),
     ({0, 1}, TypeError, "argument 'genes': 'set' object cannot be cast as 'Sequence'"),
     ({0: 1}, TypeError, "argument 'genes': 'dict' object cannot be cast as 'Sequence'"),
     (5, TypeError, "argument 'genes': 'int' object cannot be cast as 'Sequence'"),
@@ -95,9 +119,10 @@ def test_gene_sequences_refused(genes, error, text):
     assert chromosome.genes == [9]
 
 
-def test_a_length_that_cannot_be_held_is_memory_error():
-    with pytest.raises(MemoryError):
-        C(LyingLength([1], 2**62))
+def test_a_chromosome_list_is_read_as_it_iterates():
+    listed = [C([0], 1.0), C([1])]
+    for length in (0, 1, 10, 2**40, 2**62, sys.maxsize):
+        assert P(LyingLength(listed, length), 0).chromosomes == listed
 
 
 def test_fitness():
@@ -246,6 +271,8 @@ UNIQUES_ERRORS = [
     ([(0, 1)], TypeError, "argument 'uniques': 'list' object cannot be cast as 'set'"),
     ((), TypeError, "argument 'uniques': 'tuple' object cannot be cast as 'set'"),
     ({0: 1}, TypeError, "argument 'uniques': 'dict' object cannot be cast as 'set'"),
+    # Set-like is not enough.
+    ({(0,): 1}.keys(), TypeError, "argument 'uniques': 'dict_keys' object cannot be cast as 'set'"),
     ({"ab"}, TypeError, "argument 'uniques': a str is not accepted where a list is expected"),
     ({1}, TypeError, "argument 'uniques': 'int' object cannot be cast as 'Sequence'"),
     ({(0, 1.5)}, TypeError, "argument 'uniques': 'float' object cannot be interpreted as an integer"),

@@ -2,6 +2,7 @@
 
 import gc
 import importlib
+import json
 import shutil
 import subprocess
 import sys
@@ -201,3 +202,96 @@ def test_instance_shape(obj):
     ):
         with pytest.raises(TypeError):
             compare(obj, obj)
+
+
+COMPARISONS = {"__eq__", "__ne__", "__lt__", "__le__", "__gt__", "__ge__"}
+
+# class, its own names besides the interpreter's: attributes or members, and the slots it defines
+NAMESPACES = [
+    (tm.Chromosome, {"genes", "fitness", "__new__"}),
+    (tm.Population, {"chromosomes", "generation", "__new__"}),
+    (tm.HallOfFame, {"chromosomes", "uniques", "capacity", "__new__"}),
+    (tm.ConvergenceKinds, {"Never", "__new__", "__repr__", "__int__"}),
+    (tm.GeneratorKinds, {"RandomSequence", "__repr__", "__int__"}),
+    (tm.MutatorKinds, {"Swap", "__repr__", "__int__"}),
+    (tm.MutatorSwap, {"p_swap", "__new__"}),
+    (tm.SelectorKinds, {"Roulette", "Random", "__new__", "__repr__", "__int__"}),
+    (
+        tm.SequencingSettings,
+        {
+            "n_genes",
+            "n_chromosomes",
+            "n_generations",
+            "n_records",
+            "n_hall_of_fame",
+            "p_crossover",
+            "p_mutation",
+            "__new__",
+        },
+    ),
+]
+
+
+@pytest.mark.parametrize("cls, names", NAMESPACES, ids=lambda v: getattr(v, "__name__", ""))
+def test_class_namespace(cls, names):
+    # No str, length, iteration, index, truth, pickling or copying of their own.
+    assert set(vars(cls)) == names | COMPARISONS | {"__doc__", "__module__", "__hash__"}
+    if "__repr__" not in names:
+        instance = INSTANCES[CLASSES.index(cls)]
+        assert repr(instance).startswith(f"<builtins.{cls.__name__} object at 0x")
+
+
+REFUSED_RESULT = """
+import json, resource, sys
+import tessal_mosk as tm
+
+chromosome = tm.Chromosome(range(20_000_000), 1.0)
+size = int(open("/proc/self/statm").read().split()[0]) * 4096
+# Room for anything but the list of 20 million genes that a read builds.
+resource.setrlimit(resource.RLIMIT_AS, (size + 64 * 2**20, resource.RLIM_INFINITY))
+caught = []
+for _ in range(2):
+    try:
+        chromosome.genes
+    except Exception:
+        caught.append(None)
+    except BaseException as error:
+        caught.append(error)
+first, second = caught
+kind = type(first)
+chromosome.fitness = 2.0
+json.dump({
+    "name": kind.__name__,
+    "module": kind.__module__,
+    "bases": [base.__name__ for base in kind.__bases__],
+    "args": first.args,
+    "text": str(first),
+    "doc": kind.__doc__,
+    "same type": type(second) is kind,
+    "usable": chromosome.fitness,
+    "exported": hasattr(tm, kind.__name__),
+}, sys.stdout)
+"""
+
+
+def test_a_refused_result_object_is_a_fault():
+    run = subprocess.run(
+        [sys.executable, "-c", REFUSED_RESULT], capture_output=True, text=True, timeout=120
+    )
+    assert run.returncode == 0, run.stderr
+    seen = json.loads(run.stdout)
+    doc = seen.pop("doc")
+    assert seen == {
+        "name": "FaultException",
+        "module": "fault_runtime",
+        "bases": ["BaseException"],
+        "args": ["Python API call failed"],
+        "text": "Python API call failed",
+        "same type": True,
+        "usable": 2.0,
+        "exported": False,
+    }
+    assert "BaseException" in doc and "SystemExit" in doc
+    # The interpreter's error is printed, then a report of the fault.
+    assert "MemoryError" in run.stderr
+    assert run.stderr.count("Python API call failed") == 2

@@ -1,7 +1,5 @@
 #include "python/src/binding/arguments.hpp"
 
-#include <string_view>
-
 namespace tessal_mosk::binding {
 
 namespace {
@@ -40,6 +38,17 @@ using Keyword = std::pair<PyObject*, PyObject*>;  // name, value; both borrowed
   raise(PyExc_TypeError, text);
 }
 
+// Compares the whole keyword, so that one with a NUL or a lone surrogate names no parameter.
+bool names_parameter(PyObject* keyword, const char* parameter) {
+  return PyUnicode_CompareWithASCIIString(keyword, parameter) == 0;
+}
+
+// The keyword goes into the text as it was given, whatever characters it holds.
+[[noreturn]] void keyword_error(const ArgumentSpec& spec, const char* format, PyObject* keyword) {
+  const Ref text = check(PyUnicode_FromFormat(format, spec.full_name().c_str(), keyword));
+  throw PythonError::make(PyExc_TypeError, text.get());
+}
+
 ArgumentSlots match(const ArgumentSpec& spec, std::span<PyObject* const> positional,
                     std::span<const Keyword> keywords) {
   const std::size_t count = spec.parameters.size();
@@ -51,18 +60,15 @@ ArgumentSlots match(const ArgumentSpec& spec, std::span<PyObject* const> positio
     slots[i] = Ref::borrowed(positional[i]);
   }
   for (const auto& [name, value] : keywords) {
-    const std::string keyword = utf8(name);
     std::size_t at = 0;
-    while (at < count && keyword != std::string_view(spec.parameters[at])) {
+    while (at < count && !names_parameter(name, spec.parameters[at])) {
       ++at;
     }
     if (at == count) {
-      raise(PyExc_TypeError,
-            spec.full_name() + " got an unexpected keyword argument '" + keyword + "'");
+      keyword_error(spec, "%s got an unexpected keyword argument '%U'", name);
     }
     if (slots[at]) {
-      raise(PyExc_TypeError,
-            spec.full_name() + " got multiple values for argument '" + keyword + "'");
+      keyword_error(spec, "%s got multiple values for argument '%U'", name);
     }
     slots[at] = Ref::borrowed(value);
   }
@@ -153,8 +159,7 @@ PythonError argument_error(PythonError error, const char* name) {
   if (reinterpret_cast<PyObject*>(Py_TYPE(error.value())) != PyExc_TypeError) {
     return error;
   }
-  const Ref text =
-      Ref::owned(PyUnicode_FromFormat("argument '%s': %s", name, error.text().c_str()));
+  const Ref text = Ref::owned(PyUnicode_FromFormat("argument '%s': %U", name, error.text().get()));
   if (!text) {
     return PythonError::fetch();
   }

@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <vector>
 
 #include "genetic/src/lineage.hpp"
@@ -64,6 +66,16 @@ namespace sequence {
 void require(PyObject* object);
 // The length, to size the result; 0 when the object cannot tell.
 std::size_t size_hint(PyObject* object);
+// Sizes `values` for `size` elements. A sequence may claim more than memory can hold and still
+// yield a few: then the result just grows as it is read.
+template <class V>
+void reserve(V& values, std::size_t size) noexcept {
+  try {
+    values.reserve(size);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+}
 Ref iterate(PyObject* object);
 // The next item, or a null reference at the end.
 Ref next(PyObject* iterator);
@@ -79,7 +91,7 @@ struct SequenceOf {
   static Native from_python(PyObject* object) {
     sequence::require(object);
     Native values;
-    values.reserve(sequence::size_hint(object));
+    sequence::reserve(values, sequence::size_hint(object));
     const Ref iterator = sequence::iterate(object);
     while (const Ref item = sequence::next(iterator.get())) {
       values.push_back(Elem::from_python(item.get()));

@@ -148,8 +148,14 @@ PythonError PythonError::make(PyObject* type, PyObject* message) {
   return fetch();
 }
 
-std::string PythonError::text() const {
-  return str_of(value_.get());
+Ref PythonError::text() const {
+  Ref str = Ref::owned(PyObject_Str(value_.get()));
+  if (!str) {
+    PyErr_Clear();
+    str = result(
+        PyUnicode_FromStringAndSize(kStrFailed.data(), static_cast<Py_ssize_t>(kStrFailed.size())));
+  }
+  return str;
 }
 
 std::string PythonError::describe() const {

@@ -23,8 +23,8 @@ class PythonError {
 
   PyObject* type() const noexcept { return type_.get(); }
   PyObject* value() const noexcept { return value_.get(); }
-  // str() of the exception.
-  std::string text() const;
+  // str() of the exception, as a str; a fixed stand-in when str() fails.
+  Ref text() const;
   // The qualified type name, ": " and the text, as a traceback's last line shows it.
   std::string describe() const;
   // The exception's __cause__, or a null reference.
