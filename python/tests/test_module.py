@@ -153,7 +153,9 @@ with open({str(marker)!r}, "w") as out:
         interpreters.destroy(interpreter)
     outcome = marker.read_text()
     assert outcome.startswith("ImportError: ")
-    assert "sub-interpreters" in outcome
+    if sys.version_info < (3, 12):
+        # Later interpreters refuse single-phase modules in isolated interpreters themselves.
+        assert "sub-interpreters" in outcome
     # The first interpreter's module goes on working.
     assert tm.Chromosome([1]).genes == [1]
 
