@@ -9,6 +9,7 @@
 // generation of run_simple_ga, lineage included, averaged over a whole run). A counter
 // `generations` tells how many generations' worth of a phase one iteration does.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <optional>
@@ -43,10 +44,18 @@ FeedbackMarksEvaluator make_evaluator(std::uint64_t side) {
   return FeedbackMarksEvaluator(SquareMatrix(side, std::move(cells)), 0);
 }
 
+// A benchmark loop frees everything it made at the top of an otherwise empty heap, which the
+// allocator would hand back to the system and fault in again on the next iteration; a run, whose
+// lineage keeps the heap occupied, sees the same number of page faults with and without this.
+void keep_freed_memory() {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
 // The inputs of every phase of one generation, made once with the thread's generator.
 struct Generation {
   Generation(std::uint64_t chromosomes, std::uint64_t genes)
       : n(chromosomes), evaluator(make_evaluator(genes)), random(RandomSource::this_thread()) {
+    keep_freed_memory();
     mutator.p_swap = kSwap;
     fill_population(newest.chromosomes, n, RandomSequenceGenerator{}, random, genes);
     evaluator.evaluate_population(newest);
@@ -90,6 +99,7 @@ const char* name_of(Phase phase) {
 void run_generations(benchmark::State& state, std::uint64_t chromosomes, std::uint64_t genes) {
   // Long enough that the first population and the lineage's growth weigh little.
   constexpr std::uint64_t kGenerations = 50;
+  keep_freed_memory();
   const FeedbackMarksEvaluator evaluator = make_evaluator(genes);
   SwapMutator mutator;
   mutator.p_swap = kSwap;

@@ -73,6 +73,7 @@ struct IpxScratch {
   std::vector<unsigned char> fixed;
   // For parents of small genes: per gene value, bit 0 when child 1 holds it, bit 1 for child 2.
   std::vector<unsigned char> held;
+  std::vector<std::size_t> free_at;  // the free positions, ascending
   // The genes each child takes from the other parent, in that parent's order.
   std::vector<Gene> fill_first;
   std::vector<Gene> fill_second;
@@ -122,23 +123,35 @@ std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const
                                                      IpxScratch& scratch) {
   const std::size_t n = a.size();
   scratch.held.assign(table, 0);
-  scratch.fixed.resize(n);
+  scratch.free_at.resize(n + 1);
+  GeneSequence first(n);
+  GeneSequence second(n);
+  // Plain pointers: the stores into the byte table may alias anything, so the vectors' own
+  // pointers would be read again after each of them.
+  const Gene* from_a = a.data();
+  const Gene* from_b = b.data();
+  Gene* to_first = first.data();
+  Gene* to_second = second.data();
   unsigned char* held = scratch.held.data();
-  unsigned char* fixed = scratch.fixed.data();
+  std::size_t* free_at = scratch.free_at.data();
+  // Fixing, without branches on the bits, which are coin tosses: a free position gets 0 for now
+  // and joins the list of free positions.
   std::size_t free = 0;
   {
     RandomBurst draws(random);
     for (std::size_t i = 0; i < n; ++i) {
       const unsigned char fix = draws.random_bit() ? 0 : 1;
-      fixed[i] = fix;
-      held[a[i]] |= fix;
-      held[b[i]] |= static_cast<unsigned char>(fix << 1);
+      const Gene keep = Gene{0} - fix;
+      to_first[i] = from_a[i] & keep;
+      to_second[i] = from_b[i] & keep;
+      held[from_a[i]] |= fix;
+      held[from_b[i]] |= static_cast<unsigned char>(fix << 1);
+      free_at[free] = i;
       free += 1 - fix;
     }
   }
-  // One more than any count of taken genes, for the read past the last free position below.
-  scratch.fill_first.resize(b.size() + 1);
-  scratch.fill_second.resize(n + 1);
+  scratch.fill_first.resize(b.size());
+  scratch.fill_second.resize(n);
   const std::size_t taken_first = collect_new_genes(b, scratch.held, 1, scratch.fill_first);
   if (taken_first > free) {
     fail_index();
@@ -147,23 +160,14 @@ std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const
   if (taken_second > free) {
     fail_index();
   }
-  // Free positions left without a gene keep 0.
-  std::fill(scratch.fill_first.begin() + offset(taken_first),
-            scratch.fill_first.begin() + offset(free + 1), Gene{0});
-  std::fill(scratch.fill_second.begin() + offset(taken_second),
-            scratch.fill_second.begin() + offset(free + 1), Gene{0});
-
-  GeneSequence first(n);
-  GeneSequence second(n);
+  // The free positions from the front; those left without a gene keep their 0.
   const Gene* fill_first = scratch.fill_first.data();
   const Gene* fill_second = scratch.fill_second.data();
-  // Masks rather than a branch on the flag, which is a coin toss.
-  std::size_t next = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Gene keep = Gene{0} - fixed[i];
-    first[i] = (a[i] & keep) | (fill_first[next] & ~keep);
-    second[i] = (b[i] & keep) | (fill_second[next] & ~keep);
-    next += 1 - fixed[i];
+  for (std::size_t k = 0; k < taken_first; ++k) {
+    to_first[free_at[k]] = fill_first[k];
+  }
+  for (std::size_t k = 0; k < taken_second; ++k) {
+    to_second[free_at[k]] = fill_second[k];
   }
   return {std::move(first), std::move(second)};
 }
