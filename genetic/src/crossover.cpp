@@ -124,6 +124,7 @@ std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const
   const std::size_t n = a.size();
   scratch.held.assign(table, 0);
   scratch.free_at.resize(n + 1);
+  scratch.fixed.resize(n);
   GeneSequence first(n);
   GeneSequence second(n);
   // Plain pointers: the stores into the byte table may alias anything, so the vectors' own
@@ -134,21 +135,26 @@ std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const
   Gene* to_second = second.data();
   unsigned char* held = scratch.held.data();
   std::size_t* free_at = scratch.free_at.data();
-  // Fixing, without branches on the bits, which are coin tosses: a free position gets 0 for now
-  // and joins the list of free positions.
-  std::size_t free = 0;
+  unsigned char* fixed = scratch.fixed.data();
+  // All the bits first, in a loop of their own that keeps the generator in registers.
   {
     RandomBurst draws(random);
     for (std::size_t i = 0; i < n; ++i) {
-      const unsigned char fix = draws.random_bit() ? 0 : 1;
-      const Gene keep = Gene{0} - fix;
-      to_first[i] = from_a[i] & keep;
-      to_second[i] = from_b[i] & keep;
-      held[from_a[i]] |= fix;
-      held[from_b[i]] |= static_cast<unsigned char>(fix << 1);
-      free_at[free] = i;
-      free += 1 - fix;
+      fixed[i] = draws.random_bit() ? 0 : 1;
     }
+  }
+  // Fixing, without branches on the bits, which are coin tosses: a free position gets 0 for now
+  // and joins the list of free positions.
+  std::size_t free = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char fix = fixed[i];
+    const Gene keep = Gene{0} - fix;
+    to_first[i] = from_a[i] & keep;
+    to_second[i] = from_b[i] & keep;
+    held[from_a[i]] |= fix;
+    held[from_b[i]] |= static_cast<unsigned char>(fix << 1);
+    free_at[free] = i;
+    free += 1 - fix;
   }
   scratch.fill_first.resize(b.size());
   scratch.fill_second.resize(n);
