@@ -5,12 +5,17 @@
 // Phases: select (roulette select_parents), cross (IPX cross_population), mutate (swap
 // mutate_population of children given up to it, as the run hands them on), evaluate (the
 // feedback-marks score of every chromosome that arrives without fitness), copy3 (three deep copies
-// of the population), step (select, cross and mutate in a row, as the run does) and run (one
-// generation of run_simple_ga, lineage included, averaged over a whole run). A counter
-// `generations` tells how many generations' worth of a phase one iteration does.
+// of the population), step (select, cross and mutate in a row, as the run does), interleaved (the
+// step and the three copies in turn, for their ratio) and run (one generation of run_simple_ga,
+// lineage included, averaged over a whole run). A counter `generations` tells how many
+// generations' worth of a phase one iteration does.
+//
+// Choices: p_crossover 0.8, p_mutation 0.2, p_swap 0.02; a random matrix with 15% marks; the
+// population is the evaluated first population of a run, drawn with the thread's generator.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -192,6 +197,41 @@ void one_phase(benchmark::State& state, Phase phase, std::uint64_t chromosomes,
   }
 }
 
+// The step and the three copies in turn in every iteration, each timed on its own, so that both
+// see the same state of a shared machine; the counter `step_per_copy3` is their ratio.
+void step_against_copies(benchmark::State& state, std::uint64_t chromosomes, std::uint64_t genes) {
+  using Clock = std::chrono::steady_clock;
+  Generation g(chromosomes, genes);
+  Clock::duration copying{};
+  Clock::duration stepping{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    {
+      Population first = g.newest;
+      Population second = g.newest;
+      Population third = g.newest;
+      benchmark::DoNotOptimize(first);
+      benchmark::DoNotOptimize(second);
+      benchmark::DoNotOptimize(third);
+    }
+    const auto copied = Clock::now();
+    {
+      Population next;
+      {
+        const Population parents = g.selector.select_parents(g.random, g.newest, g.n);
+        Population children = g.crossover.cross_population(g.random, parents, g.n, kCrossover);
+        next = g.mutator.mutate_population(g.random, std::move(children), g.n, kMutation);
+      }
+      benchmark::DoNotOptimize(next);
+    }
+    const auto stepped = Clock::now();
+    copying += copied - start;
+    stepping += stepped - copied;
+  }
+  state.counters["step_per_copy3"] = std::chrono::duration<double>(stepping).count() /
+                                     std::chrono::duration<double>(copying).count();
+}
+
 const bool registered = [] {
   const std::pair<std::uint64_t, std::uint64_t> sizes[] = {{100, 100}, {200, 200}, {1000, 500}};
   for (const auto& [chromosomes, genes] : sizes) {
@@ -203,6 +243,9 @@ const bool registered = [] {
                                    one_phase, phase, chromosomes, genes)
           ->Unit(benchmark::kMicrosecond);
     }
+    benchmark::RegisterBenchmark((std::string("generation/interleaved") + size).c_str(),
+                                 step_against_copies, chromosomes, genes)
+        ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((std::string("generation/run") + size).c_str(), run_generations,
                                  chromosomes, genes)
         ->Unit(benchmark::kMillisecond);
