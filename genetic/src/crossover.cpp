@@ -123,7 +123,7 @@ std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const
                                                      IpxScratch& scratch) {
   const std::size_t n = a.size();
   scratch.held.assign(table, 0);
-  scratch.free_at.resize(n + 1);
+  scratch.free_at.resize(n);
   scratch.fixed.resize(n);
   GeneSequence first(n);
   GeneSequence second(n);
