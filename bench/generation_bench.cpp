@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -198,12 +199,16 @@ void one_phase(benchmark::State& state, Phase phase, std::uint64_t chromosomes,
 }
 
 // The step and the three copies in turn in every iteration, each timed on its own, so that both
-// see the same state of a shared machine; the counter `step_per_copy3` is their ratio.
+// see the same state of a shared machine. Counters: `step_per_copy3`, the ratio of their total
+// times, and `fastest_step_per_copy3`, that of their fastest iterations, which others' work on
+// the machine disturbs least.
 void step_against_copies(benchmark::State& state, std::uint64_t chromosomes, std::uint64_t genes) {
   using Clock = std::chrono::steady_clock;
   Generation g(chromosomes, genes);
   Clock::duration copying{};
   Clock::duration stepping{};
+  Clock::duration fastest_copy = Clock::duration::max();
+  Clock::duration fastest_step = Clock::duration::max();
   for (auto _ : state) {
     const auto start = Clock::now();
     {
@@ -227,9 +232,12 @@ void step_against_copies(benchmark::State& state, std::uint64_t chromosomes, std
     const auto stepped = Clock::now();
     copying += copied - start;
     stepping += stepped - copied;
+    fastest_copy = std::min(fastest_copy, copied - start);
+    fastest_step = std::min(fastest_step, stepped - copied);
   }
-  state.counters["step_per_copy3"] = std::chrono::duration<double>(stepping).count() /
-                                     std::chrono::duration<double>(copying).count();
+  const auto seconds = [](Clock::duration d) { return std::chrono::duration<double>(d).count(); };
+  state.counters["step_per_copy3"] = seconds(stepping) / seconds(copying);
+  state.counters["fastest_step_per_copy3"] = seconds(fastest_step) / seconds(fastest_copy);
 }
 
 const bool registered = [] {
