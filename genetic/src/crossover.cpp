@@ -1,6 +1,7 @@
 #include "crossover.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -8,6 +9,10 @@
 namespace genetic {
 
 namespace {
+
+std::ptrdiff_t offset(std::size_t position) {
+  return static_cast<std::ptrdiff_t>(position);
+}
 
 // A set of genes, reused from call to call. Genes may take any 64-bit value, so whether a slot
 // is taken is kept apart from its key: a slot is taken when its stamp equals the current epoch,
@@ -66,7 +71,112 @@ struct IpxScratch {
   GeneSet first;   // genes held by child 1
   GeneSet second;  // genes held by child 2
   std::vector<unsigned char> fixed;
+  // For parents of small genes: per gene value, bit 0 when child 1 holds it, bit 1 for child 2.
+  std::vector<unsigned char> held;
+  std::vector<std::size_t> free_at;  // the free positions, ascending
+  // The genes each child takes from the other parent, in that parent's order.
+  std::vector<Gene> fill_first;
+  std::vector<Gene> fill_second;
 };
+
+// The size of a table indexed by gene that covers every gene of a and b, when that table is
+// small enough (linear in the parents' lengths) to beat hashing; 0 otherwise.
+std::size_t gene_table_size(const GeneSequence& a, const GeneSequence& b) {
+  // An OR instead of a maximum: it vectorises, and bounds the largest gene by a power of two.
+  Gene any = 0;
+  for (const Gene gene : a) {
+    any |= gene;
+  }
+  for (const Gene gene : b) {
+    any |= gene;
+  }
+  const std::size_t limit = std::max<std::size_t>(64, 4 * (a.size() + b.size()));
+  const int bits = std::bit_width(any);
+  if (bits >= 63 || (std::size_t{1} << bits) > limit) {
+    return 0;
+  }
+  return std::size_t{1} << bits;
+}
+
+// Appends to `fill` the genes of `donor` whose `bit` is clear in `held`, setting it as it goes,
+// so that a repeated gene is taken once; returns how many it took. Written without branches: the
+// outcome for a random order is a coin toss that a branch would mispredict.
+std::size_t collect_new_genes(const GeneSequence& donor, std::vector<unsigned char>& held,
+                              unsigned char bit, std::vector<Gene>& fill) {
+  Gene* out = fill.data();
+  unsigned char* marks = held.data();
+  std::size_t taken = 0;
+  for (const Gene gene : donor) {
+    const unsigned char mark = marks[gene];
+    marks[gene] = mark | bit;
+    out[taken] = gene;
+    taken += (mark & bit) == 0 ? 1 : 0;
+  }
+  return taken;
+}
+
+// IPX on parents whose genes all index a table of `table` entries and where b is at least as
+// long as a, so that no fixed position can fall outside b. Same draws and results as the hashed
+// way; only the sets are a table of marks.
+std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const GeneSequence& a,
+                                                     const GeneSequence& b, std::size_t table,
+                                                     IpxScratch& scratch) {
+  const std::size_t n = a.size();
+  scratch.held.assign(table, 0);
+  scratch.free_at.resize(n);
+  scratch.fixed.resize(n);
+  GeneSequence first(n);
+  GeneSequence second(n);
+  // Plain pointers: the stores into the byte table may alias anything, so the vectors' own
+  // pointers would be read again after each of them.
+  const Gene* from_a = a.data();
+  const Gene* from_b = b.data();
+  Gene* to_first = first.data();
+  Gene* to_second = second.data();
+  unsigned char* held = scratch.held.data();
+  std::size_t* free_at = scratch.free_at.data();
+  unsigned char* fixed = scratch.fixed.data();
+  // All the bits first, in a loop of their own that keeps the generator in registers.
+  {
+    RandomBurst draws(random);
+    for (std::size_t i = 0; i < n; ++i) {
+      fixed[i] = draws.random_bit() ? 0 : 1;
+    }
+  }
+  // Fixing, without branches on the bits, which are coin tosses: a free position gets 0 for now
+  // and joins the list of free positions.
+  std::size_t free = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char fix = fixed[i];
+    const Gene keep = Gene{0} - fix;
+    to_first[i] = from_a[i] & keep;
+    to_second[i] = from_b[i] & keep;
+    held[from_a[i]] |= fix;
+    held[from_b[i]] |= static_cast<unsigned char>(fix << 1);
+    free_at[free] = i;
+    free += 1 - fix;
+  }
+  scratch.fill_first.resize(b.size());
+  scratch.fill_second.resize(n);
+  const std::size_t taken_first = collect_new_genes(b, scratch.held, 1, scratch.fill_first);
+  if (taken_first > free) {
+    fail_index();
+  }
+  const std::size_t taken_second = collect_new_genes(a, scratch.held, 2, scratch.fill_second);
+  if (taken_second > free) {
+    fail_index();
+  }
+  // The free positions from the front; those left without a gene keep their 0.
+  const Gene* fill_first = scratch.fill_first.data();
+  const Gene* fill_second = scratch.fill_second.data();
+  for (std::size_t k = 0; k < taken_first; ++k) {
+    to_first[free_at[k]] = fill_first[k];
+  }
+  for (std::size_t k = 0; k < taken_second; ++k) {
+    to_second[free_at[k]] = fill_second[k];
+  }
+  return {std::move(first), std::move(second)};
+}
 
 // Writes the genes of `donor` that `child` does not hold yet, in the donor's order, into the
 // child's free positions from the front.
@@ -96,10 +206,6 @@ Gene gene_of(double value) {
   return static_cast<Gene>(value);
 }
 
-std::ptrdiff_t offset(std::size_t position) {
-  return static_cast<std::ptrdiff_t>(position);
-}
-
 }  // namespace
 
 std::pair<GeneSequence, GeneSequence> IpxCrossover::cross_genes(RandomSource& random,
@@ -107,6 +213,11 @@ std::pair<GeneSequence, GeneSequence> IpxCrossover::cross_genes(RandomSource& ra
                                                                 const GeneSequence& b) const {
   thread_local IpxScratch scratch;
   const std::size_t n = a.size();
+  if (b.size() >= n) {
+    if (const std::size_t table = gene_table_size(a, b); table != 0) {
+      return ipx_with_table(random, a, b, table, scratch);
+    }
+  }
   GeneSequence first(n);
   GeneSequence second(n);
   // Each set gains at most one gene per position plus the one that finds no place.

@@ -21,6 +21,10 @@ class SwapMutator {
   // `p_mutation` and keeps its fitness as it was.
   Population mutate_population(RandomSource& random, const Population& source, Count n,
                                double p_mutation) const;
+  // The same result and draws from a source that the caller gives up: chromosomes visited once
+  // are mutated where they are instead of being copied first.
+  Population mutate_population(RandomSource& random, Population&& source, Count n,
+                               double p_mutation) const;
 };
 
 }  // namespace genetic

@@ -55,10 +55,14 @@ std::vector<std::uint64_t> RandomSource::sample_indices(std::uint64_t length,
   // A partial Fisher-Yates shuffle: position i takes a uniform pick of what is still left.
   std::vector<std::uint64_t> pool(length);
   std::iota(pool.begin(), pool.end(), std::uint64_t{0});
+  // A local copy of the generator stays in registers; the stores into the pool would otherwise
+  // force it back to memory on every step. Nothing in the loop can throw.
+  Xoshiro256 engine = *engine_;
   for (std::uint64_t i = 0; i < amount; ++i) {
-    const std::uint64_t j = i + bounded(length - i);
+    const std::uint64_t j = i + below(engine, length - i);
     std::swap(pool[i], pool[j]);
   }
+  *engine_ = engine;
   pool.resize(amount);
   return pool;
 }

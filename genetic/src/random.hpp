@@ -41,8 +41,7 @@ class DrawScript {
   virtual double uniform_float() = 0;
   virtual bool random_bit() = 0;
   virtual std::uint64_t uniform_index(std::uint64_t low, std::uint64_t high) = 0;
-  virtual std::vector<std::uint64_t> sample_indices(std::uint64_t length,
-                                                    std::uint64_t amount) = 0;
+  virtual std::vector<std::uint64_t> sample_indices(std::uint64_t length, std::uint64_t amount) = 0;
 };
 
 // A handle to the calling thread's generator. Handles of one thread share one stream. It is
@@ -59,7 +58,7 @@ class RandomSource {
     if (script_ != nullptr) [[unlikely]] {
       return script_->uniform_float();
     }
-    return static_cast<double>(engine_->next() >> 11) * 0x1p-53;
+    return float_of(*engine_);
   }
 
   // The most significant bit of one 32-bit word (the upper half of a 64-bit output).
@@ -67,8 +66,7 @@ class RandomSource {
     if (script_ != nullptr) [[unlikely]] {
       return script_->random_bit();
     }
-    const auto word = static_cast<std::uint32_t>(engine_->next() >> 32);
-    return (word >> 31) != 0;
+    return bit_of(*engine_);
   }
 
   // Uniform over [low, high); an empty range is a fault.
@@ -79,24 +77,34 @@ class RandomSource {
     if (script_ != nullptr) [[unlikely]] {
       return script_->uniform_index(low, high);
     }
-    return low + bounded(high - low);
+    return low + below(*engine_, high - low);
   }
 
   // `amount` distinct values below `length`, every ordered selection equally likely.
   std::vector<std::uint64_t> sample_indices(std::uint64_t length, std::uint64_t amount);
 
  private:
+  friend class RandomBurst;
+
   explicit RandomSource(Xoshiro256& engine) noexcept : engine_(&engine), script_(nullptr) {}
 
+  // How each draw turns engine words into its value; RandomBurst draws the same way.
+  static double float_of(Xoshiro256& engine) noexcept {
+    return static_cast<double>(engine.next() >> 11) * 0x1p-53;
+  }
+  static bool bit_of(Xoshiro256& engine) noexcept {
+    const auto word = static_cast<std::uint32_t>(engine.next() >> 32);
+    return (word >> 31) != 0;
+  }
   // Lemire's multiply-and-reject method: unbiased, rarely divides.
-  std::uint64_t bounded(std::uint64_t range) noexcept {
+  static std::uint64_t below(Xoshiro256& engine, std::uint64_t range) noexcept {
     __extension__ using u128 = unsigned __int128;
-    u128 product = static_cast<u128>(engine_->next()) * range;
+    u128 product = static_cast<u128>(engine.next()) * range;
     auto low_bits = static_cast<std::uint64_t>(product);
     if (low_bits < range) {
       const std::uint64_t threshold = (0 - range) % range;
       while (low_bits < threshold) {
-        product = static_cast<u128>(engine_->next()) * range;
+        product = static_cast<u128>(engine.next()) * range;
         low_bits = static_cast<std::uint64_t>(product);
       }
     }
@@ -104,6 +112,56 @@ class RandomSource {
   }
 
   Xoshiro256* engine_;
+  DrawScript* script_;
+};
+
+// A run of draws from one source through a copy of its generator that the burst holds itself.
+// An inner loop that also writes gene lists can keep that copy in registers, where the thread's
+// generator, reached through a pointer, is reloaded after every store that might touch it. The
+// source's generator takes the copy's state back when the burst ends, also when a fault ends it,
+// so the stream goes on exactly as if every draw had gone through the source. The source must not
+// draw while one of its bursts lives.
+class RandomBurst {
+ public:
+  explicit RandomBurst(RandomSource& source) noexcept
+      : engine_(source.engine_ != nullptr ? *source.engine_ : Xoshiro256({})),
+        home_(source.engine_),
+        script_(source.script_) {}
+  ~RandomBurst() {
+    if (home_ != nullptr) {
+      *home_ = engine_;
+    }
+  }
+  RandomBurst(const RandomBurst&) = delete;
+  RandomBurst& operator=(const RandomBurst&) = delete;
+
+  double uniform_float() {
+    if (script_ != nullptr) [[unlikely]] {
+      return script_->uniform_float();
+    }
+    return RandomSource::float_of(engine_);
+  }
+
+  bool random_bit() {
+    if (script_ != nullptr) [[unlikely]] {
+      return script_->random_bit();
+    }
+    return RandomSource::bit_of(engine_);
+  }
+
+  std::uint64_t uniform_index(std::uint64_t low, std::uint64_t high) {
+    if (low >= high) [[unlikely]] {
+      fail(kEmptyRange);
+    }
+    if (script_ != nullptr) [[unlikely]] {
+      return script_->uniform_index(low, high);
+    }
+    return low + RandomSource::below(engine_, high - low);
+  }
+
+ private:
+  Xoshiro256 engine_;  // unused when the source replays a script
+  Xoshiro256* home_;
   DrawScript* script_;
 };
 

@@ -1,5 +1,7 @@
 #include "selector.hpp"
 
+#include <cstring>
+
 namespace genetic {
 
 namespace {
@@ -22,6 +24,16 @@ Population copies_of_draws(std::uint64_t n, Draw draw) {
   return result;
 }
 
+// Two weights side by side, compared at once; a comparison gives all ones where it holds.
+using Doubles = double __attribute__((vector_size(16)));
+using Mask = long long __attribute__((vector_size(16)));
+
+Doubles load_two(const double* at) {
+  Doubles two;
+  std::memcpy(&two, at, sizeof(two));
+  return two;
+}
+
 }  // namespace
 
 const Chromosome& RouletteSelector::select_one(RandomSource& random,
@@ -31,9 +43,22 @@ const Chromosome& RouletteSelector::select_one(RandomSource& random,
   }
   const double x = random.uniform_float() * weights.back();
   // A linear scan: the first weight that reaches x wins, also where the weights fall. A NaN on
-  // either side never reaches.
-  for (std::uint64_t i = 0; i < weights.size(); ++i) {
-    if (weights[i] >= x) {
+  // either side never reaches. Blocks of eight are compared at once, two weights per vector
+  // comparison (ordered, so NaN never reaches there either); the block that holds the winner is
+  // then scanned one by one.
+  const double* w = weights.data();
+  const std::size_t size = weights.size();
+  const Doubles xs = {x, x};
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const Mask reached = (load_two(w + i) >= xs) | (load_two(w + i + 2) >= xs) |
+                         (load_two(w + i + 4) >= xs) | (load_two(w + i + 6) >= xs);
+    if ((reached[0] | reached[1]) != 0) {
+      break;
+    }
+  }
+  for (; i < size; ++i) {
+    if (w[i] >= x) {
       return chromosome_at(population, i);
     }
   }

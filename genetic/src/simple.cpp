@@ -47,9 +47,8 @@ Lineage run_simple_ga(const SimpleGaSettings& settings, const RandomSequenceGene
     {
       // Parents and children live only for this block, so they are gone before the update.
       const Population parents = selector.select_parents(random, newest, n);
-      const Population children =
-          crossover.cross_population(random, parents, n, settings.p_crossover);
-      next = mutator.mutate_population(random, children, n, settings.p_mutation);
+      Population children = crossover.cross_population(random, parents, n, settings.p_crossover);
+      next = mutator.mutate_population(random, std::move(children), n, settings.p_mutation);
     }
     next.generation = generation;
     update_lineage(lineage, std::move(next), evaluator, recorder);

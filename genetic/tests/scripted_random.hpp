@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <numeric>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -58,6 +59,41 @@ class ScriptedDraws : public DrawScript {
     queue.pop_front();
     return value;
   }
+};
+
+// Draws made up from a seed, so that two sources given equal seeds replay equal streams; logs
+// every draw as ScriptedDraws does.
+class SeededDraws : public DrawScript {
+ public:
+  explicit SeededDraws(std::uint64_t seed) : engine_(seed) {}
+
+  std::vector<std::string> log;
+
+  double uniform_float() override {
+    log.emplace_back("float");
+    return static_cast<double>(engine_() >> 11) * 0x1p-53;
+  }
+  bool random_bit() override {
+    log.emplace_back("bit");
+    return (engine_() >> 63) != 0;
+  }
+  std::uint64_t uniform_index(std::uint64_t low, std::uint64_t high) override {
+    log.push_back("index " + std::to_string(low) + " " + std::to_string(high));
+    return low + engine_() % (high - low);
+  }
+  std::vector<std::uint64_t> sample_indices(std::uint64_t length, std::uint64_t amount) override {
+    log.push_back("sample " + std::to_string(length) + " " + std::to_string(amount));
+    std::vector<std::uint64_t> pool(length);
+    std::iota(pool.begin(), pool.end(), std::uint64_t{0});
+    for (std::uint64_t i = 0; i < amount; ++i) {
+      std::swap(pool[i], pool[i + engine_() % (length - i)]);
+    }
+    pool.resize(amount);
+    return pool;
+  }
+
+ private:
+  std::mt19937_64 engine_;
 };
 
 }  // namespace genetic::testing

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <random>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -198,6 +199,97 @@ TEST(IpxCrossover, ChildrenOfTwoPermutationsArePermutationsOfTheirGenes) {
       std::sort(second.begin(), second.end());
       ASSERT_EQ(first, sorted);
       ASSERT_EQ(second, sorted);
+    }
+  }
+}
+
+// Bits drawn before the model's crossover ends: one per position of a, unless a fixed position
+// that b lacks stops the fixing step there.
+std::size_t ipx_bits_drawn(const GeneSequence& a, const GeneSequence& b,
+                           const std::vector<bool>& bits) {
+  for (std::size_t i = b.size(); i < a.size(); ++i) {
+    if (!bits[i]) {
+      return i + 1;
+    }
+  }
+  return a.size();
+}
+
+TEST(IpxCrossover, SmallGenesAgreeWithTheModelOnEveryKindOfParent) {
+  // Parents whose genes all lie below a few times their lengths are crossed with a table indexed
+  // by gene; these cases mix such parents with ones just past that bound or holding one huge
+  // gene, which take the hashed sets, with repeats, missing genes and unequal lengths.
+  std::mt19937_64 engine(20240613);
+  const auto below = [&](std::uint64_t bound) { return engine() % bound; };
+  enum Kind { kPermutations, kFewValues, kNearTheBound, kOneHugeGene, kKinds };
+  for (int round = 0; round < 6000; ++round) {
+    const auto kind = static_cast<Kind>(round % kKinds);
+    const std::size_t la = below(70);
+    std::size_t lb = la;
+    if (kind != kPermutations && below(3) == 0) {
+      lb = below(80);
+    }
+    GeneSequence a(la);
+    GeneSequence b(lb);
+    if (kind == kPermutations) {
+      std::iota(a.begin(), a.end(), Gene{0});
+      b = a;
+      std::shuffle(a.begin(), a.end(), engine);
+      std::shuffle(b.begin(), b.end(), engine);
+    } else {
+      const std::uint64_t bound = kind == kFewValues ? 1 + below(12) : 8 * (la + lb) + 130;
+      for (Gene& gene : a) {
+        gene = below(bound);
+      }
+      for (Gene& gene : b) {
+        gene = below(bound);
+      }
+      if (kind == kOneHugeGene && !(a.empty() && b.empty())) {
+        GeneSequence& parent = a.empty() || (!b.empty() && below(2) == 0) ? b : a;
+        parent[below(parent.size())] = below(2) == 0 ? kMaxGene : Gene{1} << 40;
+      }
+    }
+    std::vector<bool> bits(la);
+    std::deque<bool> script_bits;
+    for (std::size_t i = 0; i < la; ++i) {
+      bits[i] = below(2) == 0;
+      script_bits.push_back(bits[i]);
+    }
+    bool model_faulted = false;
+    const Children expected = ipx_model(a, b, bits, model_faulted);
+    Log log;
+    if (model_faulted) {
+      EXPECT_FAULT(kIndexOutOfRange, ipx(a, b, script_bits, &log)) << "round " << round;
+    } else {
+      EXPECT_EQ(ipx(a, b, script_bits, &log), expected) << "round " << round;
+    }
+    EXPECT_EQ(log, repeated("bit", ipx_bits_drawn(a, b, bits))) << "round " << round;
+  }
+}
+
+TEST(IpxCrossover, ChildrenOfTwoOrdersOfTheFirstIndicesAreOrdersOfThem) {
+  // The usual parents of a run, crossed with the thread's own generator.
+  RandomSource random = RandomSource::this_thread();
+  const IpxCrossover crossover;
+  for (const std::uint64_t n : {1, 2, 3, 64, 100, 257, 1000}) {
+    GeneSequence sorted(n);
+    std::iota(sorted.begin(), sorted.end(), Gene{0});
+    for (int round = 0; round < 20; ++round) {
+      const GeneSequence a = random.sample_indices(n, n);
+      const GeneSequence b = random.sample_indices(n, n);
+      auto [first, second] = crossover.cross_genes(random, a, b);
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        kept += first[i] == a[i] && second[i] == b[i] ? 1 : 0;
+      }
+      std::sort(first.begin(), first.end());
+      std::sort(second.begin(), second.end());
+      ASSERT_EQ(first, sorted);
+      ASSERT_EQ(second, sorted);
+      if (n == 1000) {
+        // About half the positions are fixed, which keep both parents' genes.
+        EXPECT_GT(kept, 400U);
+      }
     }
   }
 }

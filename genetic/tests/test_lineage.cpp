@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -165,6 +166,31 @@ TEST(Lineage, CapsCutAtTheBackNewestFirst) {
     if (c.records == 3) {
       EXPECT_EQ(lineage.records[0].size, 3U);  // newest first
       EXPECT_EQ(lineage.records[2].size, 1U);
+    }
+  }
+}
+
+TEST(Lineage, KeepsWhatItIsGivenInPlaceWithoutCopies) {
+  // The gene lists handed in are the ones kept, and a kept population stays where it is while
+  // newer ones arrive and older ones are cut.
+  Lineage lineage = new_lineage(population_of({}), kEvaluator, kRecorder, 3, std::nullopt, 2);
+  std::vector<const Gene*> handed_in;
+  std::vector<const Population*> kept_at;
+  for (std::uint64_t generation = 1; generation <= 6; ++generation) {
+    Population population;
+    population.generation = generation;
+    population.chromosomes.push_back(chromosome({generation, 0, 1}));
+    population.chromosomes.push_back(chromosome({generation + 10, 1}));
+    handed_in.push_back(population.chromosomes[1].genes.data());
+    update_lineage(lineage, std::move(population), kEvaluator, kRecorder);
+    kept_at.push_back(&lineage.generations.front());
+    ASSERT_LE(lineage.generations.size(), 3U);
+    // The first population, from new_lineage, is older than all of these.
+    for (std::size_t age = 0; age < std::min<std::size_t>(lineage.generations.size(), generation);
+         ++age) {
+      const std::size_t index = generation - 1 - age;
+      EXPECT_EQ(&lineage.generations[age], kept_at[index]);
+      EXPECT_EQ(lineage.generations[age].chromosomes[1].genes.data(), handed_in[index]);
     }
   }
 }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "genetic/src/mutator.hpp"
@@ -203,6 +204,48 @@ TEST(SwapMutator, ACountTooLargeToHoldThrows) {
   RandomSource random = RandomSource::this_thread();
   EXPECT_ANY_THROW(SwapMutator{1.0}.mutate_population(random, population({chromosome({0, 1})}),
                                                       std::uint64_t{1} << 62, 0.0));
+}
+
+TEST(SwapMutator, AGivenUpSourceGivesTheSameCopiesAndDraws) {
+  // Sources that are taken once, in part, or more than once; one-gene and empty gene lists; every
+  // kind of probability.
+  const std::vector<Population> sources = {
+      population({}),
+      population({chromosome({3, 1, 2}, 2.5)}, 6),
+      population({chromosome({0, 1, 2, 3, 4, 5}), chromosome({5, 4, 3, 2, 1, 0}, -1.0),
+                  chromosome({}, 4.0), chromosome({2, 2, 7, 7}), chromosome({9, 8}, 0.5)}),
+      population({chromosome({4, 1, 0, 2, 3}), chromosome({7}), chromosome({1, 0})}),
+  };
+  const std::vector<Count> counts = {std::nullopt, 0, 1, 2, 3, 5, 6, 11};
+  const std::vector<std::pair<double, double>> probabilities = {
+      {0.5, 0.3}, {1.0, 1.0}, {1.0, kNaN}, {kNaN, 1.0}, {0.0, 0.5}, {0.7, -1.0}};
+  std::uint64_t seed = 0;
+  for (std::size_t s = 0; s < sources.size(); ++s) {
+    for (const Count& count : counts) {
+      for (const auto& [p_mutation, p_swap] : probabilities) {
+        ++seed;
+        const SwapMutator mutator{p_swap};
+        SeededDraws copying_script(seed);
+        SeededDraws moving_script(seed);
+        RandomSource copying(copying_script);
+        RandomSource moving(moving_script);
+        Population expected;
+        const std::string expected_fault = fault_text(
+            [&] { expected = mutator.mutate_population(copying, sources[s], count, p_mutation); });
+        Population given_up = sources[s];
+        Population result;
+        const std::string fault = fault_text([&] {
+          result = mutator.mutate_population(moving, std::move(given_up), count, p_mutation);
+        });
+        const std::string where = "source " + std::to_string(s) + ", count " +
+                                  (count ? std::to_string(*count) : "absent") + ", p_mutation " +
+                                  std::to_string(p_mutation) + ", p_swap " + std::to_string(p_swap);
+        EXPECT_EQ(fault, expected_fault) << where;
+        EXPECT_EQ(result, expected) << where;
+        EXPECT_EQ(moving_script.log, copying_script.log) << where;
+      }
+    }
+  }
 }
 
 }  // namespace

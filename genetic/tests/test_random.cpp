@@ -2,7 +2,9 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "genetic/src/random.hpp"
 #include "scripted_random.hpp"
@@ -131,6 +133,90 @@ TEST(ScriptedDraws, ReplaysAndLogs) {
   EXPECT_FALSE(random.random_bit());
   EXPECT_EQ(random.uniform_index(10, 20), 12U);
   EXPECT_EQ(script.log, (std::vector<std::string>{"float", "bit", "bit", "index 10 20"}));
+  EXPECT_TRUE(script.exhausted());
+}
+
+// One draw of each kind in turn, as a number, so streams of mixed draws compare.
+double mixed_draw(int i, RandomSource& source) {
+  switch (i % 3) {
+    case 0:
+      return source.uniform_float();
+    case 1:
+      return source.random_bit() ? 1.0 : 0.0;
+    default:
+      return static_cast<double>(source.uniform_index(5, 1000));
+  }
+}
+
+double mixed_draw(int i, RandomBurst& burst) {
+  switch (i % 3) {
+    case 0:
+      return burst.uniform_float();
+    case 1:
+      return burst.random_bit() ? 1.0 : 0.0;
+    default:
+      return static_cast<double>(burst.uniform_index(5, 1000));
+  }
+}
+
+TEST(RandomBurst, DrawsAsItsSourceAndHandsTheStreamBack) {
+  RandomSource source = RandomSource::this_thread();
+  std::vector<double> ahead;
+  {
+    RandomBurst burst(source);
+    {
+      // A second burst from the same state draws ahead of the first and hands back first.
+      RandomBurst twin(source);
+      for (int i = 0; i < 60; ++i) {
+        ahead.push_back(mixed_draw(i, twin));
+      }
+    }
+    for (int i = 0; i < 30; ++i) {
+      ASSERT_EQ(mixed_draw(i, burst), ahead[i]) << i;
+    }
+  }
+  // The source goes on where the first burst stopped, drawing what the twin drew there.
+  for (int i = 30; i < 60; ++i) {
+    ASSERT_EQ(mixed_draw(i, source), ahead[i]) << i;
+  }
+}
+
+TEST(RandomBurst, AFaultEndsTheBurstWithItsDrawsHandedBack) {
+  RandomSource source = RandomSource::this_thread();
+  std::vector<double> ahead;
+  try {
+    RandomBurst burst(source);
+    {
+      RandomBurst twin(source);
+      for (int i = 0; i < 20; ++i) {
+        ahead.push_back(mixed_draw(i, twin));
+      }
+    }
+    for (int i = 0; i < 10; ++i) {
+      ASSERT_EQ(mixed_draw(i, burst), ahead[i]);
+    }
+    burst.uniform_index(7, 7);  // faults before drawing
+    FAIL() << "an empty range must fault";
+  } catch (const Fault& fault) {
+    EXPECT_EQ(fault.text(), kEmptyRange);
+  }
+  for (int i = 10; i < 20; ++i) {
+    ASSERT_EQ(mixed_draw(i, source), ahead[i]) << i;
+  }
+}
+
+TEST(RandomBurst, ForwardsAScriptInOrder) {
+  ScriptedDraws script;
+  script.floats = {0.25};
+  script.bits = {true};
+  script.indices = {2};
+  RandomSource scripted(script);
+  RandomBurst burst(scripted);
+  EXPECT_EQ(burst.uniform_float(), 0.25);
+  EXPECT_TRUE(burst.random_bit());
+  EXPECT_FAULT(kEmptyRange, burst.uniform_index(3, 3));  // checked before the script is asked
+  EXPECT_EQ(burst.uniform_index(3, 6), 5U);
+  EXPECT_EQ(script.log, (std::vector<std::string>{"float", "bit", "index 3 6"}));
   EXPECT_TRUE(script.exhausted());
 }
 

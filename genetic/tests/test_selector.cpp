@@ -1,5 +1,7 @@
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -74,6 +76,69 @@ TEST(RouletteSelector, ThresholdsFollowTheRunningSums) {
         selector.select_parents(random, population_from(c.fitness), c.u.size());
     EXPECT_EQ(drawn(parents), c.expected);
     EXPECT_EQ(script.log, std::vector<std::string>(c.u.size(), "float"));
+  }
+}
+
+TEST(RouletteSelector, AgreesWithAPlainScanOnLongWeightLists) {
+  // Weight lists long enough to be scanned by blocks, with the winner at every place of a block
+  // and past it; NaN, infinite, negative and falling weights; populations shorter than the list.
+  std::mt19937_64 engine(77);
+  const auto below_n = [&](std::uint64_t n) { return engine() % n; };
+  const double specials[] = {kNaN, kInf, -kInf, 0.0, -0.0, -3.0, 1e300};
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t size = below_n(60);
+    std::vector<double> weights(size);
+    double sum = 0.0;
+    for (double& w : weights) {
+      sum += static_cast<double>(below_n(1000)) / 8;
+      w = sum;
+    }
+    if (round % 2 == 1) {
+      for (int k = static_cast<int>(below_n(4)); k > 0 && size > 0; --k) {
+        weights[below_n(size)] = specials[below_n(std::size(specials))];
+      }
+    }
+    const std::size_t population_size = below_n(4) == 0 ? below_n(size + 1) : size;
+    Population population;
+    for (std::size_t i = 0; i < population_size; ++i) {
+      population.chromosomes.push_back(chromosome({i}, 1.0));
+    }
+    const double u = below_n(8) == 0 ? (below_n(2) == 0 ? 0.0 : kLastFloat)
+                                     : static_cast<double>(engine() >> 11) * 0x1p-53;
+
+    // The plain scan, step by step.
+    std::string expected_fault;
+    Gene expected = 0;
+    if (weights.empty()) {
+      expected_fault = std::string(kMissingValue);
+    } else {
+      const double x = u * weights.back();
+      std::size_t i = 0;
+      while (i < size && !(weights[i] >= x)) {
+        ++i;
+      }
+      const std::size_t index = i < size ? i : population_size - 1;
+      if ((i < size && i >= population_size) || (i == size && population_size == 0)) {
+        expected_fault = std::string(kMissingValue);
+      } else {
+        expected = index;
+      }
+    }
+
+    ScriptedDraws script;
+    if (!weights.empty()) {
+      script.floats = {u};
+    }
+    RandomSource random(script);
+    RouletteSelector selector;
+    selector.weights = weights;
+    Gene got = 0;
+    const std::string fault =
+        fault_text([&] { got = selector.select_one(random, population).genes.at(0); });
+    ASSERT_EQ(fault, expected_fault) << "round " << round;
+    if (fault.empty()) {
+      ASSERT_EQ(got, expected) << "round " << round;
+    }
   }
 }
 

@@ -381,5 +381,67 @@ TEST(RunSimpleGa, SizesTooLargeToHoldThrow) {
   EXPECT_ANY_THROW(run(~std::uint64_t{0}, 3));
 }
 
+// Scores a sequence by its genes weighted by position, so that most orders score apart.
+class PositionWeightedEvaluator : public SequenceEvaluator {
+ public:
+  double evaluate_genes(const GeneSequence& genes) const override {
+    double score = 0.0;
+    for (std::size_t i = 0; i < genes.size(); ++i) {
+      score += static_cast<double>((i + 1) * genes[i]);
+    }
+    return score;
+  }
+};
+
+TEST(RunSimpleGa, ReplaysTheCycleOfSelectionCrossoverAndMutationStepByStep) {
+  // The run against its cycle written out with every operator taking its input by reference, on
+  // equal seeded draws: the same lineage from the same draws.
+  struct Case {
+    std::uint64_t n_chromosomes;
+    bool roulette;
+  };
+  for (const Case c : {Case{8, true}, Case{7, true}, Case{9, false}}) {
+    const SimpleGaSettings settings{12, c.n_chromosomes, 15, 10, 3, 0.7, 0.4};
+    const PositionWeightedEvaluator evaluator;
+    const IpxCrossover crossover;
+    const SwapMutator mutator{0.2};
+    const FitnessStatisticsRecorder recorder;
+    RouletteSelector roulette;
+    RandomSelector uniform;
+    SelectionOperator& selector = c.roulette ? static_cast<SelectionOperator&>(roulette) : uniform;
+
+    SeededDraws run_script(c.n_chromosomes);
+    RandomSource run_random(run_script);
+    const Lineage run = run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector,
+                                      crossover, mutator, recorder, run_random);
+
+    SeededDraws step_script(c.n_chromosomes);
+    RandomSource random(step_script);
+    Population first;
+    fill_population(first.chromosomes, c.n_chromosomes, RandomSequenceGenerator{}, random,
+                    settings.n_genes);
+    Lineage steps = new_lineage(std::move(first), evaluator, recorder, settings.n_generations,
+                                settings.n_records, settings.n_hall_of_fame);
+    while (newest_population(steps).generation < settings.n_generations) {
+      const Population& newest = newest_population(steps);
+      const std::uint64_t generation = newest.generation + 1;
+      const Population parents = selector.select_parents(random, newest, c.n_chromosomes);
+      const Population children =
+          crossover.cross_population(random, parents, c.n_chromosomes, settings.p_crossover);
+      Population next =
+          mutator.mutate_population(random, children, c.n_chromosomes, settings.p_mutation);
+      next.generation = generation;
+      update_lineage(steps, std::move(next), evaluator, recorder);
+    }
+
+    EXPECT_EQ(run.generations, steps.generations) << c.n_chromosomes;
+    EXPECT_EQ(run.records, steps.records) << c.n_chromosomes;
+    EXPECT_EQ(run.hall_of_fame, steps.hall_of_fame) << c.n_chromosomes;
+    EXPECT_EQ(run_script.log, step_script.log) << c.n_chromosomes;
+    // The cycle mutated and crossed something, or the comparison would show little.
+    EXPECT_NE(run.generations.front(), run.generations.back()) << c.n_chromosomes;
+  }
+}
+
 }  // namespace
 }  // namespace genetic::testing
