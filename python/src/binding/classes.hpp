@@ -98,6 +98,16 @@ PyObject* allocate_instance(PyTypeObject* type, T value) {
   return object;
 }
 
+// A constructor's new instance of `type` holding `value`; the interpreter's error otherwise.
+template <class T>
+PyObject* construct_instance(PyTypeObject* type, T value) {
+  PyObject* made = allocate_instance(type, std::move(value));
+  if (made == nullptr) {
+    raise_pending();
+  }
+  return made;
+}
+
 template <class T>
 void deallocate_instance(PyObject* object) noexcept {
   Instance<T>& instance = instance_of<T>(object);

@@ -48,11 +48,7 @@ class KindClass final : public PythonClass {
 
   PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     match_arguments(arguments_, args, kwargs);
-    PyObject* made = allocate_instance(type, E{});
-    if (made == nullptr) {
-      raise_pending();
-    }
-    return made;
+    return construct_instance(type, E{});
   }
 
   Ref compare(PyObject* self, PyObject* other, int op) {

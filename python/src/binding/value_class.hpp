@@ -183,11 +183,7 @@ class ValueClass final : public PythonClass {
     if (spec_.check != nullptr) {
       spec_.check(value);
     }
-    PyObject* made = allocate_instance(type, std::move(value));
-    if (made == nullptr) {
-      raise_pending();
-    }
-    return made;
+    return construct_instance(type, std::move(value));
   }
 
   Ref compare(PyObject* self, PyObject* other, int op) {
