@@ -27,16 +27,18 @@ namespace {
 using binding::Ref;
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT,
-    "tessal_mosk",
-    "A Python module implemented natively in C++ that searches for the best order of a set of "
-    "elements with a simple genetic algorithm.",
-    0,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .m_base = PyModuleDef_HEAD_INIT,
+    .m_name = "tessal_mosk",
+    .m_doc =
+        "A Python module implemented natively in C++ that searches for the best order of a "
+        "set of elements with a simple genetic algorithm.",
+    .m_size = 0,
+    // The function is added with the classes, and the module is initialised in a single phase.
+    .m_methods = nullptr,
+    .m_slots = nullptr,
+    .m_traverse = nullptr,
+    .m_clear = nullptr,
+    .m_free = nullptr,
 };
 
 // The interpreter that imported the module first; the module object belongs to it.
