@@ -5,6 +5,40 @@
 
 namespace tessal_mosk::binding {
 
+namespace {
+
+// A set or frozenset of gene sequences; read back as a set of tuples, which a set member can be.
+struct GeneSets {
+  using Native = genetic::GeneSequenceSet;
+
+  static Native from_python(PyObject* object) {
+    if (!PyAnySet_Check(object)) {
+      raise(PyExc_TypeError, cast_error_text(object, "set"));
+    }
+    Native values;
+    const Ref iterator = sequence::iterate(object);
+    while (const Ref item = sequence::next(iterator.get())) {
+      values.insert(Genes::from_python(item.get()));
+    }
+    return values;
+  }
+
+  static Ref to_python(const Native& values) {
+    Ref set = result(PySet_New(nullptr));
+    for (const genetic::GeneSequence& genes : values) {
+      const Ref tuple = result(PyTuple_New(static_cast<Py_ssize_t>(genes.size())));
+      for (std::size_t i = 0; i < genes.size(); ++i) {
+        result_status(PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i),
+                                      U64::to_python(genes[i]).release()));
+      }
+      result_status(PySet_Add(set.get(), tuple.get()));
+    }
+    return set;
+  }
+};
+
+}  // namespace
+
 using genetic::Chromosome;
 using genetic::HallOfFame;
 using genetic::Population;
