@@ -85,27 +85,31 @@ C& make_class(const Spec& spec) {
   return *new C(spec);
 }
 
-// A new instance of `type` holding `value`, or null with the interpreter's error set.
+namespace detail {
+
+// Puts `value` into `object`, a new instance of T's layout whose value is not yet made.
 template <class T>
-PyObject* allocate_instance(PyTypeObject* type, T value) {
-  PyObject* object = PyType_GenericAlloc(type, 0);
-  if (object == nullptr) {
-    return nullptr;
-  }
-  Instance<T>& instance = instance_of<T>(object);
+Ref fill_instance(Ref object, T&& value) noexcept {
+  static_assert(std::is_nothrow_move_constructible_v<T>);
+  Instance<T>& instance = instance_of<T>(object.get());
   std::construct_at(&instance.value, std::move(value));
   std::construct_at(&instance.borrow);
   return object;
 }
 
+}  // namespace detail
+
 // A constructor's new instance of `type` holding `value`; the interpreter's error otherwise.
 template <class T>
-PyObject* construct_instance(PyTypeObject* type, T value) {
-  PyObject* made = allocate_instance(type, std::move(value));
-  if (made == nullptr) {
-    raise_pending();
-  }
-  return made;
+Ref construct_instance(PyTypeObject* type, T value) {
+  return detail::fill_instance<T>(check(PyType_GenericAlloc(type, 0)), std::move(value));
+}
+
+// A new instance of T's class as a result object.
+template <class T>
+Ref new_instance(T value) {
+  return detail::fill_instance<T>(
+      result(PyType_GenericAlloc(python_class<T>().type_for_result(), 0)), std::move(value));
 }
 
 template <class T>
@@ -117,12 +121,6 @@ void deallocate_instance(PyObject* object) noexcept {
   auto* free = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
   free(object);
   Py_DECREF(type);
-}
-
-// A new instance of T's class as a result object.
-template <class T>
-Ref new_instance(T value) {
-  return result(allocate_instance(python_class<T>().type_for_result(), std::move(value)));
 }
 
 // Reads a copy of the value of an instance of T's class: TypeError "'{}' object cannot be cast
@@ -138,15 +136,35 @@ T read_instance(PyObject* object) {
   return instance.value;
 }
 
-template <class F>
-void* slot_function(F* function) noexcept {
-  return reinterpret_cast<void*>(function);
-}
-
 Ref not_implemented();
 // `==` and `!=` from whether the operands are equal; every other operator declines.
 Ref comparison_result(int op, bool equal);
 // The other operand of a comparison is being written.
 [[noreturn]] void fail_other_operand_borrowed();
+
+// A shared borrow of `self` for a comparison by `op`. Empty, so that the comparison declines, when
+// `self` is not an instance of `cls`, is being written, or `op` is no comparison operator.
+template <class T>
+SharedBorrow borrow_for_comparison(PythonClass& cls, PyObject* self, int op) {
+  if (!cls.is_instance(self)) {
+    return SharedBorrow();
+  }
+  SharedBorrow borrow = SharedBorrow::attempt(instance_of<T>(self).borrow);
+  if (!borrow.held() || op < Py_LT || op > Py_GE) {
+    return SharedBorrow();
+  }
+  return borrow;
+}
+
+// A shared borrow of `other`, an instance of the class of the comparison: a fault while it is
+// written.
+template <class T>
+SharedBorrow borrow_other_operand(PyObject* other) {
+  SharedBorrow borrow = SharedBorrow::attempt(instance_of<T>(other).borrow);
+  if (!borrow.held()) {
+    fail_other_operand_borrowed();
+  }
+  return borrow;
+}
 
 }  // namespace tessal_mosk::binding
