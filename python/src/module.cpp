@@ -8,11 +8,9 @@
 #include "python/src/binding/classes.hpp"
 #include "python/src/binding/error.hpp"
 #include "python/src/binding/function.hpp"
-#include "python/src/binding/kind_class.hpp"
 #include "python/src/binding/lock.hpp"
 #include "python/src/binding/python.hpp"
 #include "python/src/binding/ref.hpp"
-#include "python/src/binding/value_class.hpp"
 #include "python/src/convergence.hpp"
 #include "python/src/generator.hpp"
 #include "python/src/lineage.hpp"
@@ -73,7 +71,7 @@ void add_name(PyObject* module, const char* name, PyObject* object) {
 
 template <class T>
 void add_class(PyObject* module) {
-  auto& cls = binding::python_class<T>();
+  binding::PythonClass& cls = binding::python_class<T>();
   add_name(module, cls.name(), reinterpret_cast<PyObject*>(cls.type()));
 }
 

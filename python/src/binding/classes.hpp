@@ -65,24 +65,18 @@ class PythonClass {
   PyTypeObject* type_ = nullptr;
 };
 
+// Names the native type T as an argument, so that the function that belongs to T is chosen.
 template <class T>
-class ValueClass;
-template <class E>
-class KindClass;
+struct Type {};
 
-// Kind enumerations hold an enum; every other class a plain struct.
+// The Python class whose instances hold a T, made on the first call and kept for the process.
+// It is made by `python_class(Type<T>)`, which T's header declares and T's unit defines with
+// `define_class` (binding/define.hpp); argument-dependent lookup finds it beside T, or in this
+// namespace for a type of the core.
 template <class T>
-using ClassOf = std::conditional_t<std::is_enum_v<T>, KindClass<T>, ValueClass<T>>;
-
-// The Python class whose instances hold a T. Each unit declares the specialisations for its
-// classes in its header and defines them beside their tables.
-template <class T>
-ClassOf<T>& python_class();
-
-// Builds a class once; it is never destroyed.
-template <class C, class Spec>
-C& make_class(const Spec& spec) {
-  return *new C(spec);
+PythonClass& python_class() {
+  static PythonClass& cls = python_class(Type<T>{});
+  return cls;
 }
 
 namespace detail {

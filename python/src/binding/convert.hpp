@@ -12,11 +12,8 @@
 
 #include "python/src/binding/classes.hpp"
 #include "python/src/binding/error.hpp"
-// Reading or making an instance of a class needs the class templates complete.
-#include "python/src/binding/kind_class.hpp"
 #include "python/src/binding/python.hpp"
 #include "python/src/binding/ref.hpp"
-#include "python/src/binding/value_class.hpp"
 
 namespace tessal_mosk::binding {
 

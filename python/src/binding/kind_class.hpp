@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -19,11 +19,12 @@
 
 namespace tessal_mosk::binding {
 
+// The list is read while the class is made, which keeps its own copy.
 struct KindSpec {
   const char* name;
   const char* doc;
-  std::span<const char* const> members;  // by member number
-  bool constructible;                    // a no-argument constructor that gives member 0
+  std::initializer_list<const char*> members;  // by member number
+  bool constructible;                          // a no-argument constructor that gives member 0
 };
 
 template <class E>
@@ -33,7 +34,7 @@ class KindClass final : public PythonClass {
  public:
   explicit KindClass(const KindSpec& spec)
       : PythonClass(spec.name),
-        members_(spec.members.begin(), spec.members.end()),
+        members_(spec.members),
         constructible_(spec.constructible),
         arguments_{spec.name, "__new__", {}, 0} {
     doc_ = constructible_ ? std::string(spec.name) + arguments_.signature() + "\n--\n\n" + spec.doc

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -116,17 +117,18 @@ constexpr StaticMethod static_method(const char* name, const char* doc) {
   return {name, doc, entry<&call_without_arguments<Body>>};
 }
 
+// The lists are read while the class is made, which keeps its own copies.
 template <class T>
 struct ValueClassSpec {
   const char* name;
   const char* doc;
-  std::span<const Field<T>> fields;  // in declaration order, which is also comparison order
-  std::size_t required;              // leading constructor parameters that have no default
+  std::initializer_list<Field<T>> fields;  // in declaration order, which is also comparison order
+  std::size_t required;                    // leading constructor parameters that have no default
   // The constructor's parameters by field name, where their order differs from the fields'.
-  std::span<const char* const> parameters = {};
+  std::initializer_list<const char*> parameters = {};
   // Refuses converted constructor arguments before an instance is made.
   void (*check)(const T& value) = nullptr;
-  std::span<const StaticMethod> static_methods = {};
+  std::initializer_list<StaticMethod> static_methods = {};
 };
 
 // Resolves a parameter list to field positions; a name that no field has is a declaration
@@ -138,14 +140,12 @@ template <class T>
 class ValueClass final : public PythonClass {
  public:
   explicit ValueClass(const ValueClassSpec<T>& spec)
-      : PythonClass(spec.name),
-        fields_(spec.fields.begin(), spec.fields.end()),
-        check_(spec.check) {
+      : PythonClass(spec.name), fields_(spec.fields), check_(spec.check) {
     std::vector<const char*> field_names;
     for (const Field<T>& f : fields_) {
       field_names.push_back(f.name);
     }
-    const std::vector<const char*> parameters(spec.parameters.begin(), spec.parameters.end());
+    const std::vector<const char*> parameters(spec.parameters);
     order_ = parameter_fields(field_names, parameters.empty() ? field_names : parameters);
     for (const std::size_t at : order_) {
       parameter_names_.push_back(fields_[at].name);
