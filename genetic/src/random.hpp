@@ -85,6 +85,8 @@ class RandomSource {
 
  private:
   friend class RandomBurst;
+  // The tests' way to draw from a generator started at a state they chose; no caller has one.
+  friend struct RandomSourceAtState;
 
   explicit RandomSource(Xoshiro256& engine) noexcept : engine_(&engine), script_(nullptr) {}
 

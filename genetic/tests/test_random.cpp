@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -10,24 +11,39 @@
 #include "scripted_random.hpp"
 #include "test_support.hpp"
 
+namespace genetic {
+
+struct RandomSourceAtState {
+  static RandomSource over(Xoshiro256& engine) noexcept { return RandomSource(engine); }
+};
+
+}  // namespace genetic
+
 namespace genetic::testing {
 namespace {
 
+__extension__ using u128 = unsigned __int128;
+
 TEST(RandomSource, UniformFloatIsAMultipleOfTwoToTheMinus53InUnitInterval) {
   RandomSource random = RandomSource::this_thread();
+  constexpr int kDraws = 200000;
   double lowest = 1.0;
   double highest = 0.0;
-  for (int i = 0; i < 200000; ++i) {
+  int odd = 0;
+  for (int i = 0; i < kDraws; ++i) {
     const double u = random.uniform_float();
     ASSERT_GE(u, 0.0);
     ASSERT_LT(u, 1.0);
     const double scaled = u * 0x1p53;
     ASSERT_EQ(scaled, std::floor(scaled));
+    // 52 random bits would give multiples of 2^-53 too, all of them even ones.
+    odd += std::fmod(scaled, 2.0) == 1.0 ? 1 : 0;
     lowest = std::min(lowest, u);
     highest = std::max(highest, u);
   }
   EXPECT_LT(lowest, 0.001);
   EXPECT_GT(highest, 0.999);
+  EXPECT_NEAR(odd, kDraws / 2, 6 * std::sqrt(kDraws / 4.0));
 }
 
 TEST(RandomSource, RandomBitIsFair) {
@@ -57,6 +73,78 @@ TEST(RandomSource, UniformIndexStaysInBoundsAndCoversTheRange) {
   const std::uint64_t top = ~std::uint64_t{0};
   for (int i = 0; i < 1000; ++i) {
     ASSERT_GE(random.uniform_index(top - 2, top), top - 2);
+  }
+  // Over 3 * 2^62 values, scaling a word without redrawing would make the multiples of 3 half
+  // of all draws.
+  constexpr int kDraws = 30000;
+  std::array<int, 3> residues{};
+  for (int i = 0; i < kDraws; ++i) {
+    ++residues[random.uniform_index(0, std::uint64_t{3} << 62) % 3];
+  }
+  for (const int count : residues) {
+    EXPECT_NEAR(count, kDraws / 3, 6 * std::sqrt(kDraws * 2.0 / 9));
+  }
+}
+
+// Generator states to start from; a twin started at the same state yields the words that the
+// draws are made of.
+const std::array<std::array<std::uint64_t, 4>, 3> kStates = {{
+    {1, 2, 3, 4},
+    {0x9E3779B97F4A7C15ULL, 0, 0, 0},
+    {~std::uint64_t{0}, 0x0123456789ABCDEFULL, 42, 7},
+}};
+
+double float_of_word(std::uint64_t word) {
+  return static_cast<double>(word >> 11) * 0x1p-53;
+}
+
+TEST(RandomSource, DrawsFromAKnownStateTakeTheTopBitsOfEachWord) {
+  for (const auto& state : kStates) {
+    Xoshiro256 engine(state);
+    Xoshiro256 twin(state);
+    RandomSource random = RandomSourceAtState::over(engine);
+    int low_bit_differs = 0;
+    for (int i = 0; i < 64; ++i) {
+      ASSERT_EQ(random.uniform_float(), float_of_word(twin.next()));
+      const std::uint64_t word = twin.next();
+      ASSERT_EQ(random.random_bit(), (word >> 63) != 0) << i;
+      low_bit_differs += (word >> 63) != (word & 1) ? 1 : 0;
+    }
+    // Else the words could not tell the top bit from the low one.
+    EXPECT_GT(low_bit_differs, 0);
+  }
+}
+
+TEST(RandomSource, UniformIndexDrawsAgainForAWordInTheBiasedZone) {
+  // Over 3 * 2^62 values a word w scales to floor(3w / 4); the words that are multiples of 4 are
+  // the ones to draw again.
+  constexpr std::uint64_t kRange = std::uint64_t{3} << 62;
+  const auto scaled = [](std::uint64_t word) {
+    return static_cast<std::uint64_t>((static_cast<u128>(word) * kRange) >> 64);
+  };
+  for (const bool first_in_zone : {true, false}) {
+    SCOPED_TRACE(first_in_zone ? "first word redrawn" : "first word taken");
+    std::array<std::uint64_t, 4> state{0, 0x5DEECE66DULL, 11, 0xBB67AE8584CAA73BULL};
+    std::array<std::uint64_t, 3> words{};
+    bool found = false;
+    for (int tries = 0; tries < 1000 && !found; ++tries) {
+      // The first word comes from the second part of the state alone, the second word also
+      // from the third.
+      state[1] += 0x9E3779B97F4A7C15ULL;
+      state[2] += 0xD1B54A32D192ED03ULL;
+      Xoshiro256 twin(state);
+      for (auto& word : words) {
+        word = twin.next();
+      }
+      found = (words[0] % 4 == 0) == first_in_zone && words[1] % 4 != 0;
+    }
+    ASSERT_TRUE(found);
+    Xoshiro256 engine(state);
+    RandomSource random = RandomSourceAtState::over(engine);
+    const std::size_t taken = first_in_zone ? 1 : 0;
+    EXPECT_EQ(random.uniform_index(7, 7 + kRange), 7 + scaled(words[taken]));
+    // The stream goes on right after the word taken.
+    EXPECT_EQ(random.uniform_float(), float_of_word(words[taken + 1]));
   }
 }
 

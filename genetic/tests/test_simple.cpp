@@ -443,5 +443,35 @@ TEST(RunSimpleGa, ReplaysTheCycleOfSelectionCrossoverAndMutationStepByStep) {
   }
 }
 
+TEST(RunSimpleGa, AGeneOutsideTheMatrixInALaterGenerationEndsTheRun) {
+  // The first population and the children of the first cycle are orders of 0 .. 2; blend
+  // crossover makes the gene 3 only in the second cycle.
+  const FeedbackMarksEvaluator evaluator(SquareMatrix(3, {0, 1, 0, 0, 0, 1, 1, 0, 0}), 0);
+  ScriptedDraws script;
+  script.samples = {{0, 1, 2}, {0, 2, 1}};
+  script.indices = {0, 1, 0, 1};  // the parents in their order, both cycles
+  // alpha 1.5: a draw of 0.375 gives gamma 0, so the children are the parents swapped; a draw
+  // of 0 gives gamma -1.5, taking the genes 1 and 2 at the last position to 3.5 and -0.5.
+  script.floats = {// cycle 1: crossed, gamma 0 throughout, neither child mutated
+                   0.25, 0.375, 0.375, 0.375, 0.9, 0.9,
+                   // cycle 2: crossed, gamma -1.5 at the last position, neither child mutated
+                   0.25, 0.375, 0.375, 0.0, 0.9, 0.9};
+  RandomSource random(script);
+
+  const SimpleGaSettings settings{3, 2, 4, std::nullopt, std::nullopt, 0.5, 0.5};
+  RandomSelector selector;
+  EXPECT_FAULT(kMatrixOutOfBounds, run_simple_ga(settings, RandomSequenceGenerator{}, evaluator,
+                                                 selector, BlendCrossover{1.5}, SwapMutator{0.5},
+                                                 FitnessStatisticsRecorder{}, random));
+  // The fault came when the second cycle's children were scored, after every one of its draws.
+  EXPECT_TRUE(script.exhausted());
+  const Log cycle = {"index 0 2", "index 0 2", "float", "float",
+                     "float",     "float",     "float", "float"};
+  Log expected(2, "sample 3 3");
+  expected.insert(expected.end(), cycle.begin(), cycle.end());
+  expected.insert(expected.end(), cycle.begin(), cycle.end());
+  EXPECT_EQ(script.log, expected);
+}
+
 }  // namespace
 }  // namespace genetic::testing
