@@ -7,7 +7,9 @@ namespace genetic {
 namespace {
 
 // Draws the mutation test of one copy and, when it passes, walks and exchanges its positions.
-void mutate_copy(RandomBurst& draws, GeneSequence& genes, double p_mutation, double p_swap) {
+// Inlined, so that the burst's position stays in a register through the walk.
+[[gnu::always_inline]] inline void mutate_copy(RandomBurst& draws, GeneSequence& genes,
+                                               double p_mutation, double p_swap) {
   // NaN or at most 0 never mutates; 1 or more always does.
   if (!(p_mutation > draws.uniform_float())) {
     return;
