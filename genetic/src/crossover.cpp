@@ -125,9 +125,10 @@ std::pair<GeneSequence, GeneSequence> ipx_hashed(RandomSource& random, const Gen
 
 // The table way's working space, kept per thread like the hashed one.
 struct TableScratch {
-  // Per gene value, bit 0 when child 1 holds it, bit 1 for child 2.
-  std::vector<unsigned char> held;
-  std::vector<unsigned char> fixed;
+  // Per gene value, 1 when the child holds it. The slot past the last gene takes the marks that
+  // free positions write, so that fixing needs no branch.
+  std::vector<unsigned char> held_first;
+  std::vector<unsigned char> held_second;
   std::vector<std::size_t> free_at;  // the free positions, ascending
   // The genes each child takes from the other parent, in that parent's order.
   std::vector<Gene> fill_first;
@@ -153,71 +154,67 @@ std::size_t gene_table_size(const GeneSequence& a, const GeneSequence& b) {
   return std::size_t{1} << bits;
 }
 
-// Appends to `fill` the genes of `donor` whose `bit` is clear in `held`, setting it as it goes,
+// Appends to `fill` the genes of `donor` that are not marked in `held`, marking them as it goes,
 // so that a repeated gene is taken once; returns how many it took. Written without branches: the
 // outcome for a random order is a coin toss that a branch would mispredict.
-std::size_t collect_new_genes(const GeneSequence& donor, std::vector<unsigned char>& held,
-                              unsigned char bit, std::vector<Gene>& fill) {
-  Gene* out = fill.data();
-  unsigned char* marks = held.data();
-  std::size_t taken = 0;
+std::size_t collect_new_genes(const GeneSequence& donor, unsigned char* held, Gene* fill) {
+  Gene* out = fill;
   for (const Gene gene : donor) {
-    const unsigned char mark = marks[gene];
-    marks[gene] = mark | bit;
-    out[taken] = gene;
-    taken += (mark & bit) == 0 ? 1 : 0;
+    const unsigned char mark = held[gene];
+    held[gene] = 1;
+    *out = gene;
+    out += mark ^ 1;
   }
-  return taken;
+  return static_cast<std::size_t>(out - fill);
 }
 
 // IPX on parents whose genes all index a table of `table` entries and where b is at least as
 // long as a, so that no fixed position can fall outside b. Same draws and results as the hashed
-// way; only the sets are a table of marks.
+// way; only the sets are tables of marks.
 std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const GeneSequence& a,
                                                      const GeneSequence& b, std::size_t table,
                                                      TableScratch& scratch) {
   const std::size_t n = a.size();
-  scratch.held.assign(table, 0);
+  scratch.held_first.assign(table + 1, 0);
+  scratch.held_second.assign(table + 1, 0);
   scratch.free_at.resize(n);
-  scratch.fixed.resize(n);
   GeneSequence first(n);
   GeneSequence second(n);
-  // Plain pointers: the stores into the byte table may alias anything, so the vectors' own
+  // Plain pointers: the stores into the byte tables may alias anything, so the vectors' own
   // pointers would be read again after each of them.
   const Gene* from_a = a.data();
   const Gene* from_b = b.data();
   Gene* to_first = first.data();
   Gene* to_second = second.data();
-  unsigned char* held = scratch.held.data();
+  unsigned char* held_first = scratch.held_first.data();
+  unsigned char* held_second = scratch.held_second.data();
   std::size_t* free_at = scratch.free_at.data();
-  unsigned char* fixed = scratch.fixed.data();
-  // All the bits first, in a loop of their own that keeps the generator in registers.
+  // Each position draws its bit and is fixed at once: fixing draws nothing, so every bit is still
+  // drawn, in order, before any filling. No branch on the bits, which are coin tosses: a free
+  // position gets 0 for now, marks the spare slot and joins the list of free positions.
+  std::size_t free = 0;
   {
     RandomBurst draws(random);
     for (std::size_t i = 0; i < n; ++i) {
-      fixed[i] = draws.random_bit() ? 0 : 1;
+      const std::size_t fix = draws.random_bit() ? 0 : 1;
+      const Gene keep = Gene{0} - fix;
+      const Gene gene_a = from_a[i] & keep;
+      const Gene gene_b = from_b[i] & keep;
+      to_first[i] = gene_a;
+      to_second[i] = gene_b;
+      held_first[gene_a | (table & ~keep)] = 1;
+      held_second[gene_b | (table & ~keep)] = 1;
+      free_at[free] = i;
+      free += 1 - fix;
     }
-  }
-  // Fixing, without branches on the bits, which are coin tosses: a free position gets 0 for now
-  // and joins the list of free positions.
-  std::size_t free = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char fix = fixed[i];
-    const Gene keep = Gene{0} - fix;
-    to_first[i] = from_a[i] & keep;
-    to_second[i] = from_b[i] & keep;
-    held[from_a[i]] |= fix;
-    held[from_b[i]] |= static_cast<unsigned char>(fix << 1);
-    free_at[free] = i;
-    free += 1 - fix;
   }
   scratch.fill_first.resize(b.size());
   scratch.fill_second.resize(n);
-  const std::size_t taken_first = collect_new_genes(b, scratch.held, 1, scratch.fill_first);
+  const std::size_t taken_first = collect_new_genes(b, held_first, scratch.fill_first.data());
   if (taken_first > free) {
     fail_index();
   }
-  const std::size_t taken_second = collect_new_genes(a, scratch.held, 2, scratch.fill_second);
+  const std::size_t taken_second = collect_new_genes(a, held_second, scratch.fill_second.data());
   if (taken_second > free) {
     fail_index();
   }
