@@ -1,26 +1,38 @@
 #include "selector.hpp"
 
 #include <cstring>
+#include <utility>
 
 namespace genetic {
 
 namespace {
 
-// `n` copies of the chromosomes that `draw` picks, in draw order. The first draw comes before the
-// room for all of them is reserved, so a population that cannot be drawn from reports its own
-// fault even when the count is too large to hold.
+// `n` copies of the chromosomes that `draw` picks, in draw order, made in the chromosomes of
+// `storage`: assigning a copy to one of them keeps its gene list where that is long enough. The
+// first draw comes before the room for all of them is reserved, so a population that cannot be
+// drawn from reports its own fault even when the count is too large to hold.
 template <class Draw>
-Population copies_of_draws(std::uint64_t n, Draw draw) {
+Population copies_of_draws(std::uint64_t n, Population&& storage, Draw draw) {
   Population result;
+  std::vector<Chromosome>& copies = result.chromosomes;
+  copies = std::move(storage.chromosomes);
   if (n == 0) {
+    copies.clear();
     return result;
   }
-  const Chromosome& first = draw();
-  result.chromosomes.reserve(n);
-  result.chromosomes.push_back(first);
-  for (std::uint64_t i = 1; i < n; ++i) {
-    result.chromosomes.push_back(draw());
+  const Chromosome* drawn = &draw();
+  copies.reserve(n);
+  for (std::uint64_t i = 0; i < n; ++i) {
+    if (i > 0) {
+      drawn = &draw();
+    }
+    if (i < copies.size()) {
+      copies[i] = *drawn;
+    } else {
+      copies.push_back(*drawn);
+    }
   }
+  copies.resize(n);
   return result;
 }
 
@@ -74,9 +86,9 @@ void RouletteSelector::prepare_selector(const Population& population) {
 }
 
 Population RouletteSelector::select_parents(RandomSource& random, const Population& population,
-                                            Count count) {
+                                            Count count, Population&& storage) {
   prepare_selector(population);
-  return copies_of_draws(count.value_or(population.chromosomes.size()),
+  return copies_of_draws(count.value_or(population.chromosomes.size()), std::move(storage),
                          [&]() -> const Chromosome& { return select_one(random, population); });
 }
 
@@ -88,8 +100,8 @@ const Chromosome& RandomSelector::select_one(RandomSource& random,
 void RandomSelector::prepare_selector(const Population&) {}
 
 Population RandomSelector::select_parents(RandomSource& random, const Population& population,
-                                          Count count) {
-  return copies_of_draws(count.value_or(population.chromosomes.size()),
+                                          Count count, Population&& storage) {
+  return copies_of_draws(count.value_or(population.chromosomes.size()), std::move(storage),
                          [&]() -> const Chromosome& { return select_one(random, population); });
 }
 
