@@ -39,6 +39,10 @@ class GeneSet {
     }
   }
 
+  std::size_t bytes() const noexcept {
+    return keys_.capacity() * sizeof(Gene) + stamps_.capacity() * sizeof(std::uint32_t);
+  }
+
   // Adds `gene`; true when it was not in the set yet.
   bool insert(Gene gene) {
     for (std::size_t slot = spread(gene) & mask_;; slot = (slot + 1) & mask_) {
@@ -72,6 +76,8 @@ struct HashedScratch {
   GeneSet first;   // genes held by child 1
   GeneSet second;  // genes held by child 2
   std::vector<unsigned char> fixed;
+
+  std::size_t bytes() const noexcept { return first.bytes() + second.bytes() + fixed.capacity(); }
 };
 
 // Writes the genes of `donor` that `child` does not hold yet, in the donor's order, into the
@@ -133,6 +139,12 @@ struct TableScratch {
   // The genes each child takes from the other parent, in that parent's order.
   std::vector<Gene> fill_first;
   std::vector<Gene> fill_second;
+
+  std::size_t bytes() const noexcept {
+    return held_first.capacity() + held_second.capacity() +
+           free_at.capacity() * sizeof(std::size_t) +
+           (fill_first.capacity() + fill_second.capacity()) * sizeof(Gene);
+  }
 };
 
 // The size of a table indexed by gene that covers every gene of a and b, when that table is
@@ -230,18 +242,28 @@ std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const
   return {std::move(first), std::move(second)};
 }
 
-// Both ways' working space, one per thread.
+// Both ways' working space, one per thread, sized by the largest parents of the run so far.
 struct IpxScratch {
   HashedScratch hashed;
   TableScratch table;
 };
 
+thread_local IpxScratch ipx_scratch;
+
 }  // namespace
+
+std::size_t ipx_working_space_bytes() noexcept {
+  return ipx_scratch.hashed.bytes() + ipx_scratch.table.bytes();
+}
+
+void release_ipx_working_space() noexcept {
+  ipx_scratch = IpxScratch{};
+}
 
 std::pair<GeneSequence, GeneSequence> IpxCrossover::cross_genes(RandomSource& random,
                                                                 const GeneSequence& a,
                                                                 const GeneSequence& b) const {
-  thread_local IpxScratch scratch;
+  IpxScratch& scratch = ipx_scratch;
   // The table way needs a b at least as long as a, and genes small enough for a table.
   if (b.size() >= a.size()) {
     if (const std::size_t table = gene_table_size(a, b); table != 0) {

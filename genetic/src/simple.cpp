@@ -3,7 +3,27 @@
 #include <new>
 #include <utility>
 
+#include "crossover.hpp"
+#include "evaluator.hpp"
+
 namespace genetic {
+
+namespace {
+
+// The working space that IPX and the matrix evaluators keep per thread serves the calls of one
+// run. It is given back when the run ends, however it ends, so that nothing of a run stays
+// behind it.
+struct RunWorkingSpace {
+  RunWorkingSpace() = default;
+  RunWorkingSpace(const RunWorkingSpace&) = delete;
+  RunWorkingSpace& operator=(const RunWorkingSpace&) = delete;
+  ~RunWorkingSpace() {
+    release_ipx_working_space();
+    release_evaluator_working_space();
+  }
+};
+
+}  // namespace
 
 void fill_population(std::vector<Chromosome>& chromosomes, std::uint64_t length,
                      const RandomSequenceGenerator& generator, RandomSource& random,
@@ -31,6 +51,7 @@ Lineage run_simple_ga(const SimpleGaSettings& settings, const RandomSequenceGene
     fail_missing();
   }
   const std::uint64_t n = *settings.n_chromosomes;
+  const RunWorkingSpace working_space;
 
   // 2. The first population, generation 0, generated straight into its list.
   Population first;

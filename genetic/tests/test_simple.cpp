@@ -473,5 +473,41 @@ TEST(RunSimpleGa, AGeneOutsideTheMatrixInALaterGenerationEndsTheRun) {
   EXPECT_EQ(script.log, expected);
 }
 
+TEST(RunSimpleGa, KeepsNoWorkingSpaceOnceItHasReturned) {
+  // IPX and the matrix evaluators keep working space per thread from call to call; whatever a
+  // run or the calls before it left there goes when the run ends, also when a fault ends it.
+  RandomSource random = RandomSource::this_thread();
+  std::vector<double> cells(130 * 130);
+  for (double& cell : cells) {
+    cell = random.uniform_float() < 0.2 ? 1.0 : 0.0;
+  }
+  const FeedbackMarksEvaluator evaluator(SquareMatrix(130, cells), 0);
+  const auto fill_working_space = [&] {
+    // Genes too large for a table take the hashed sets; an order of the whole matrix, the bitset.
+    const GeneSequence huge{std::uint64_t{1} << 60, 5, std::uint64_t{1} << 61};
+    IpxCrossover{}.cross_genes(random, huge, huge);
+    evaluator.evaluate_genes(RandomSequenceGenerator{}.generate_chromosome(random, 130).genes);
+    ASSERT_GT(ipx_working_space_bytes(), 0U);
+    ASSERT_GT(evaluator_working_space_bytes(), 0U);
+  };
+  for (const std::uint64_t n_generations : {std::uint64_t{3}, std::uint64_t{0}}) {
+    SCOPED_TRACE(n_generations == 0 ? "ended by a fault" : "ended normally");
+    fill_working_space();
+    const SimpleGaSettings settings{130, 6, n_generations, std::nullopt, std::nullopt, 0.9, 0.5};
+    RouletteSelector selector;
+    const auto run = [&] {
+      return run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector, IpxCrossover{},
+                           SwapMutator{0.1}, FitnessStatisticsRecorder{}, random);
+    };
+    if (n_generations == 0) {
+      EXPECT_FAULT(kMissingValue, run());
+    } else {
+      EXPECT_EQ(run().generations.size(), n_generations);
+    }
+    EXPECT_EQ(ipx_working_space_bytes(), 0U);
+    EXPECT_EQ(evaluator_working_space_bytes(), 0U);
+  }
+}
+
 }  // namespace
 }  // namespace genetic::testing
