@@ -15,6 +15,10 @@ namespace genetic {
 
 namespace {
 
+std::ptrdiff_t offset(std::size_t position) {
+  return static_cast<std::ptrdiff_t>(position);
+}
+
 // A set of genes, reused from call to call. Genes may take any 64-bit value, so whether a slot
 // is taken is kept apart from its key: a slot is taken when its stamp equals the current epoch,
 // and emptying the set only advances the epoch.
@@ -180,6 +184,19 @@ std::size_t collect_new_genes(const GeneSequence& donor, unsigned char* held, Ge
   return static_cast<std::size_t>(out - fill);
 }
 
+// Writes the first `taken` genes of `fill` into the first of the `free` positions listed in
+// `free_at`, and 0 into the rest.
+void fill_free(GeneSequence& child, const std::vector<std::size_t>& free_at, std::size_t free,
+               const std::vector<Gene>& fill, std::size_t taken) {
+  Gene* genes = child.data();
+  for (std::size_t k = 0; k < taken; ++k) {
+    genes[free_at[k]] = fill[k];
+  }
+  for (std::size_t k = taken; k < free; ++k) {
+    genes[free_at[k]] = 0;
+  }
+}
+
 // IPX on parents whose genes all index a table of `table` entries and where b is at least as
 // long as a, so that no fixed position can fall outside b. Same draws and results as the hashed
 // way; only the sets are tables of marks.
@@ -190,32 +207,28 @@ std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const
   scratch.held_first.assign(table + 1, 0);
   scratch.held_second.assign(table + 1, 0);
   scratch.free_at.resize(n);
-  GeneSequence first(n);
-  GeneSequence second(n);
+  // The children start as copies of the parents, which already hold every fixed position's gene;
+  // only the free positions are written again.
+  GeneSequence first(a);
+  GeneSequence second(b.begin(), b.begin() + offset(n));
   // Plain pointers: the stores into the byte tables may alias anything, so the vectors' own
   // pointers would be read again after each of them.
   const Gene* from_a = a.data();
   const Gene* from_b = b.data();
-  Gene* to_first = first.data();
-  Gene* to_second = second.data();
   unsigned char* held_first = scratch.held_first.data();
   unsigned char* held_second = scratch.held_second.data();
   std::size_t* free_at = scratch.free_at.data();
   // Each position draws its bit and is fixed at once: fixing draws nothing, so every bit is still
   // drawn, in order, before any filling. No branch on the bits, which are coin tosses: a free
-  // position gets 0 for now, marks the spare slot and joins the list of free positions.
+  // position marks the spare slot and joins the list of free positions.
   std::size_t free = 0;
   {
     RandomBurst draws(random);
     for (std::size_t i = 0; i < n; ++i) {
       const std::size_t fix = draws.random_bit() ? 0 : 1;
       const Gene keep = Gene{0} - fix;
-      const Gene gene_a = from_a[i] & keep;
-      const Gene gene_b = from_b[i] & keep;
-      to_first[i] = gene_a;
-      to_second[i] = gene_b;
-      held_first[gene_a | (table & ~keep)] = 1;
-      held_second[gene_b | (table & ~keep)] = 1;
+      held_first[(from_a[i] & keep) | (table & ~keep)] = 1;
+      held_second[(from_b[i] & keep) | (table & ~keep)] = 1;
       free_at[free] = i;
       free += 1 - fix;
     }
@@ -230,15 +243,9 @@ std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const
   if (taken_second > free) {
     fail_index();
   }
-  // The free positions from the front; those left without a gene keep their 0.
-  const Gene* fill_first = scratch.fill_first.data();
-  const Gene* fill_second = scratch.fill_second.data();
-  for (std::size_t k = 0; k < taken_first; ++k) {
-    to_first[free_at[k]] = fill_first[k];
-  }
-  for (std::size_t k = 0; k < taken_second; ++k) {
-    to_second[free_at[k]] = fill_second[k];
-  }
+  // The free positions from the front; those left without a gene get 0.
+  fill_free(first, scratch.free_at, free, scratch.fill_first, taken_first);
+  fill_free(second, scratch.free_at, free, scratch.fill_second, taken_second);
   return {std::move(first), std::move(second)};
 }
 
@@ -276,10 +283,6 @@ std::pair<GeneSequence, GeneSequence> IpxCrossover::cross_genes(RandomSource& ra
 // ---- single point, blend and simulated binary ----
 
 namespace {
-
-std::ptrdiff_t offset(std::size_t position) {
-  return static_cast<std::ptrdiff_t>(position);
-}
 
 // The gene that a real child value stands for. The range is checked before the cast, since
 // converting a value outside the gene range is undefined.
