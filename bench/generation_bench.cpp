@@ -14,8 +14,8 @@
 // - interleaved: the step and the three copies;
 // - run: a whole run of kGenerations generations, once with the memory that the run before
 //   released still held by the allocator (warm) and once after that memory went back to the
-//   system (cold, as a first call sees it), beside the phases of as many generations and the
-//   first population, each timed on its own.
+//   system (cold, as a first call sees it), beside the phases of as many cycles and the first
+//   population, each timed on its own.
 //
 // Choices: p_crossover 0.8, p_mutation 0.2, p_swap 0.02; a random matrix with 15% marks; the
 // population is the evaluated first population of a run, drawn with the thread's generator.
@@ -251,10 +251,11 @@ void step_against_copies(benchmark::State& state, std::uint64_t chromosomes, std
 }
 
 // Whole runs against the sum of their phases, in turn in every iteration: a warm run, a cold run
-// and the phases of kGenerations generations plus the first population (its generation and
-// evaluation). Counters: `run_per_phases` and `cold_run_per_phases` (totals),
-// `fastest_run_per_phases` (fastest iterations), and `cold_faults_per_generation`, the page
-// faults of a cold run, which fetches every page the lineage keeps from the system.
+// and the phases of kGenerations cycles, each made from the same newest population as the run
+// makes them from its own, plus the first population (its generation and evaluation). Neither
+// side times the release of what it made. Counters: `run_per_phases` and `cold_run_per_phases`
+// (totals), `fastest_run_per_phases` (fastest iterations), and `cold_faults_per_generation`, the
+// page faults of a cold run, which fetches every page the lineage keeps from the system.
 void run_against_phases(benchmark::State& state, std::uint64_t chromosomes, std::uint64_t genes) {
   Generation g(chromosomes, genes);
   SimpleGaSettings settings;
@@ -263,13 +264,15 @@ void run_against_phases(benchmark::State& state, std::uint64_t chromosomes, std:
   settings.n_generations = kGenerations;
   settings.p_crossover = kCrossover;
   settings.p_mutation = kMutation;
+  Lineage lineage;
   const auto run = [&] {
     RouletteSelector selector;
-    Lineage lineage =
-        run_simple_ga(settings, RandomSequenceGenerator{}, g.evaluator, selector, IpxCrossover{},
-                      g.mutator, FitnessStatisticsRecorder{}, g.random);
-    benchmark::DoNotOptimize(lineage);
+    lineage = run_simple_ga(settings, RandomSequenceGenerator{}, g.evaluator, selector,
+                            IpxCrossover{}, g.mutator, FitnessStatisticsRecorder{}, g.random);
   };
+  // The first warm run finds the memory of this one.
+  run();
+  lineage = Lineage{};
   Clock::duration warm{};
   Clock::duration cold{};
   Clock::duration phases{};
@@ -277,38 +280,34 @@ void run_against_phases(benchmark::State& state, std::uint64_t chromosomes, std:
   Clock::duration fastest_phases = Clock::duration::max();
   long cold_faults = 0;
   for (auto _ : state) {
-    // The memory of the run before stays with the allocator for the warm run.
     const auto warm_run = timed(run);
+    lineage = Lineage{};
 
-    state.PauseTiming();
+    // Everything the allocator holds free goes back to the system.
     malloc_trim(0);
     const long faults_before = minor_faults();
-    state.ResumeTiming();
     cold += timed(run);
     cold_faults += minor_faults() - faults_before;
+    lineage = Lineage{};
 
+    Population first;
     Clock::duration sum = timed([&] {
-      Population first;
       fill_population(first.chromosomes, g.n, RandomSequenceGenerator{}, g.random, g.n_genes);
       g.evaluator.evaluate_population(first);
-      benchmark::DoNotOptimize(first);
     });
     for (std::uint64_t k = 0; k < kGenerations; ++k) {
+      Population parents;
+      Population children;
+      Population next;
+      sum += timed([&] { parents = g.select(); });
+      sum += timed(
+          [&] { children = g.crossover.cross_population(g.random, parents, g.n, kCrossover); });
       sum += timed([&] {
-        g.spent_parents = g.select();
-        benchmark::DoNotOptimize(g.spent_parents);
+        next = g.mutator.mutate_population(g.random, std::move(children), g.n, kMutation);
       });
-      sum += timed([&] {
-        Population children = g.crossover.cross_population(g.random, g.parents, g.n, kCrossover);
-        benchmark::DoNotOptimize(children);
-      });
-      Population children = g.children;
-      sum += timed([&] {
-        Population next =
-            g.mutator.mutate_population(g.random, std::move(children), g.n, kMutation);
-        benchmark::DoNotOptimize(next);
-      });
-      sum += timed([&] { benchmark::DoNotOptimize(g.evaluate()); });
+      sum += timed([&] { g.evaluator.evaluate_population(next); });
+      g.spent_parents = std::move(parents);
+      benchmark::DoNotOptimize(next);
     }
     warm += warm_run;
     phases += sum;
