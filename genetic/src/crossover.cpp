@@ -304,13 +304,15 @@ std::pair<GeneSequence, GeneSequence> PointCrossover::cross_genes(RandomSource& 
     fail_index();
   }
   const auto cut = static_cast<std::size_t>(random.uniform_index(1, m - 1));
-  GeneSequence first(b.size());
-  GeneSequence second(a.size());
-  std::copy(a.begin(), a.begin() + offset(cut), first.begin());
-  std::copy(b.begin() + offset(cut), b.end(), first.begin() + offset(cut));
-  std::copy(b.begin(), b.begin() + offset(cut), second.begin());
-  std::copy(a.begin() + offset(cut), a.end(), second.begin() + offset(cut));
-  return {std::move(first), std::move(second)};
+  // Each child is made at its length from its two pieces, without being zeroed first.
+  const auto spliced = [cut](const GeneSequence& head, const GeneSequence& tail) {
+    GeneSequence child;
+    child.reserve(tail.size());
+    child.insert(child.end(), head.begin(), head.begin() + offset(cut));
+    child.insert(child.end(), tail.begin() + offset(cut), tail.end());
+    return child;
+  };
+  return {spliced(a, b), spliced(b, a)};
 }
 
 std::pair<GeneSequence, GeneSequence> BlendCrossover::cross_genes(RandomSource& random,
