@@ -79,6 +79,17 @@ Clock::duration timed(F&& work) {
   return Clock::now() - start;
 }
 
+// The total and the fastest of one side's times in a comparison timed in turn.
+struct Times {
+  Clock::duration total{};
+  Clock::duration fastest = Clock::duration::max();
+
+  void add(Clock::duration time) {
+    total += time;
+    fastest = std::min(fastest, time);
+  }
+};
+
 long minor_faults() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -231,23 +242,17 @@ void one_phase(benchmark::State& state, Phase phase, std::uint64_t chromosomes,
 // fastest iterations, which others' work on the machine disturbs least.
 void step_against_copies(benchmark::State& state, std::uint64_t chromosomes, std::uint64_t genes) {
   Generation g(chromosomes, genes);
-  Clock::duration copying{};
-  Clock::duration stepping{};
-  Clock::duration fastest_copy = Clock::duration::max();
-  Clock::duration fastest_step = Clock::duration::max();
+  Times copying;
+  Times stepping;
   for (auto _ : state) {
-    const auto copy = timed([&] { g.copy3(); });
-    const auto step = timed([&] {
+    copying.add(timed([&] { g.copy3(); }));
+    stepping.add(timed([&] {
       Population next = g.step();
       benchmark::DoNotOptimize(next);
-    });
-    copying += copy;
-    stepping += step;
-    fastest_copy = std::min(fastest_copy, copy);
-    fastest_step = std::min(fastest_step, step);
+    }));
   }
-  state.counters["step_per_copy3"] = seconds(stepping) / seconds(copying);
-  state.counters["fastest_step_per_copy3"] = seconds(fastest_step) / seconds(fastest_copy);
+  state.counters["step_per_copy3"] = seconds(stepping.total) / seconds(copying.total);
+  state.counters["fastest_step_per_copy3"] = seconds(stepping.fastest) / seconds(copying.fastest);
 }
 
 // Whole runs against the sum of their phases, in turn in every iteration: a warm run, a cold run
@@ -273,20 +278,18 @@ void run_against_phases(benchmark::State& state, std::uint64_t chromosomes, std:
   // The first warm run finds the memory of this one.
   run();
   lineage = Lineage{};
-  Clock::duration warm{};
-  Clock::duration cold{};
-  Clock::duration phases{};
-  Clock::duration fastest_warm = Clock::duration::max();
-  Clock::duration fastest_phases = Clock::duration::max();
+  Times warm;
+  Times cold;
+  Times phases;
   long cold_faults = 0;
   for (auto _ : state) {
-    const auto warm_run = timed(run);
+    warm.add(timed(run));
     lineage = Lineage{};
 
     // Everything the allocator holds free goes back to the system.
     malloc_trim(0);
     const long faults_before = minor_faults();
-    cold += timed(run);
+    cold.add(timed(run));
     cold_faults += minor_faults() - faults_before;
     lineage = Lineage{};
 
@@ -309,14 +312,11 @@ void run_against_phases(benchmark::State& state, std::uint64_t chromosomes, std:
       g.spent_parents = std::move(parents);
       benchmark::DoNotOptimize(next);
     }
-    warm += warm_run;
-    phases += sum;
-    fastest_warm = std::min(fastest_warm, warm_run);
-    fastest_phases = std::min(fastest_phases, sum);
+    phases.add(sum);
   }
-  state.counters["run_per_phases"] = seconds(warm) / seconds(phases);
-  state.counters["fastest_run_per_phases"] = seconds(fastest_warm) / seconds(fastest_phases);
-  state.counters["cold_run_per_phases"] = seconds(cold) / seconds(phases);
+  state.counters["run_per_phases"] = seconds(warm.total) / seconds(phases.total);
+  state.counters["fastest_run_per_phases"] = seconds(warm.fastest) / seconds(phases.fastest);
+  state.counters["cold_run_per_phases"] = seconds(cold.total) / seconds(phases.total);
   state.counters["cold_faults_per_generation"] =
       static_cast<double>(cold_faults) / static_cast<double>(state.iterations() * kGenerations);
 }
