@@ -50,3 +50,11 @@ def arguments(**changes):
 
 def run(**changes):
     return tm.sequence_sga(**arguments(**changes))
+
+
+def positional(**changes):
+    return list(arguments(**changes).values())
+
+
+def without(*names):
+    return {name: value for name, value in arguments().items() if name not in names}

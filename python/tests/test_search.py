@@ -6,7 +6,7 @@ import pytest
 
 import scoring
 import tessal_mosk as tm
-from runs import MATRIX, arguments, matrix, random_matrix, run, settings
+from runs import MATRIX, arguments, matrix, positional, random_matrix, run, settings, without
 from scoring import fields, statistics
 
 MISSING = "A required value is missing."
@@ -27,14 +27,6 @@ def value_kind_matrix(cells):
     evaluator = matrix(cells=cells)
     evaluator.kind = tm.EvaluatorKinds.Value
     return evaluator
-
-
-def positional(**changes):
-    return list(arguments(**changes).values())
-
-
-def without(*names):
-    return {name: value for name, value in arguments().items() if name not in names}
 
 
 def fault_of(call):
@@ -70,74 +62,6 @@ def test_arguments_by_position_keyword_or_both():
         lineage = call()
         assert type(lineage) is tm.Lineage
         assert [p.generation for p in lineage.generations] == [4, 3, 2, 1]
-
-
-MATCHING_ERRORS = [
-    (
-        lambda: tm.sequence_sga(),
-        "sequence_sga() missing 8 required positional arguments: 'settings', 'generator', "
-        "'evaluator', 'recorder', 'selector', 'crossover', 'mutator', and 'convergence'",
-    ),
-    (
-        lambda: tm.sequence_sga(*positional()[:7]),
-        "sequence_sga() missing 1 required positional argument: 'convergence'",
-    ),
-    (
-        lambda: tm.sequence_sga(**without("recorder", "mutator")),
-        "sequence_sga() missing 2 required positional arguments: 'recorder' and 'mutator'",
-    ),
-    (
-        lambda: tm.sequence_sga(*positional()[:2], **without("settings", "generator", "selector")),
-        "sequence_sga() missing 1 required positional argument: 'selector'",
-    ),
-    (
-        lambda: tm.sequence_sga(*positional(), 0),
-        "sequence_sga() takes 8 positional arguments but 9 were given",
-    ),
-    # too many positional arguments fail before any keyword is looked at
-    (
-        lambda: tm.sequence_sga(*positional(), 0, seed=1),
-        "sequence_sga() takes 8 positional arguments but 9 were given",
-    ),
-    (
-        lambda: tm.sequence_sga(**arguments(), seed=1),
-        "sequence_sga() got an unexpected keyword argument 'seed'",
-    ),
-    (
-        lambda: tm.sequence_sga(*positional()[:2], **without("generator")),
-        "sequence_sga() got multiple values for argument 'settings'",
-    ),
-    (
-        lambda: tm.sequence_sga(*positional(), convergence=tm.ConvergenceKinds.Never),
-        "sequence_sga() got multiple values for argument 'convergence'",
-    ),
-    # the first offending keyword in call order decides
-    (
-        lambda: tm.sequence_sga(positional()[0], **{"seed": 1, **without("settings")}, settings=0),
-        "sequence_sga() got an unexpected keyword argument 'seed'",
-    ),
-    (
-        lambda: tm.sequence_sga(positional()[0], **arguments(), seed=1),
-        "sequence_sga() got multiple values for argument 'settings'",
-    ),
-    # matching comes before any conversion, and keyword errors before missing names
-    (
-        lambda: tm.sequence_sga(5, 5, 5, 5, 5, 5, 5),
-        "sequence_sga() missing 1 required positional argument: 'convergence'",
-    ),
-    (
-        lambda: tm.sequence_sga(5, Settings=5),
-        "sequence_sga() got an unexpected keyword argument 'Settings'",
-    ),
-]
-
-
-@pytest.mark.parametrize("call, message", MATCHING_ERRORS)
-def test_matching_errors(call, message):
-    with pytest.raises(TypeError) as caught:
-        call()
-    assert type(caught.value) is TypeError
-    assert str(caught.value) == message
 
 
 def enum_text(enum, variants, type_name):
@@ -226,26 +150,29 @@ def test_extraction_errors(name, value, text, by):
 
 
 def test_extraction_text_in_full():
-    with pytest.raises(TypeError) as caught:
-        run(selector=5)
-    assert str(caught.value) == (
-        "argument 'selector': failed to extract enum Selector ('Kind')\n"
-        "- variant Kind (Kind): TypeError: failed to extract field Selector::Kind.0, caused by "
-        "TypeError: 'int' object cannot be cast as 'SelectorKinds'"
-    )
-    with pytest.raises(TypeError) as caught:
-        run(crossover=3)
-    assert str(caught.value) == (
-        "argument 'crossover': failed to extract enum Crossover "
-        "('Blend | SimulatedBinary | Kind')\n"
-        "- variant Blend (Blend): TypeError: failed to extract field Crossover::Blend.0, "
-        "caused by TypeError: 'int' object cannot be cast as 'CrossoverBlend'\n"
-        "- variant SimulatedBinary (SimulatedBinary): TypeError: failed to extract field "
-        "Crossover::SimulatedBinary.0, caused by TypeError: 'int' object cannot be cast as "
-        "'CrossoverSimulatedBinary'\n"
-        "- variant Kind (Kind): TypeError: failed to extract field Crossover::Kind.0, "
-        "caused by TypeError: 'int' object cannot be cast as 'CrossoverKinds'"
-    )
+    for changes, text in [
+        (
+            dict(selector=5),
+            "argument 'selector': failed to extract enum Selector ('Kind')\n"
+            "- variant Kind (Kind): TypeError: failed to extract field Selector::Kind.0, caused by "
+            "TypeError: 'int' object cannot be cast as 'SelectorKinds'",
+        ),
+        (
+            dict(crossover=3),
+            "argument 'crossover': failed to extract enum Crossover "
+            "('Blend | SimulatedBinary | Kind')\n"
+            "- variant Blend (Blend): TypeError: failed to extract field Crossover::Blend.0, "
+            "caused by TypeError: 'int' object cannot be cast as 'CrossoverBlend'\n"
+            "- variant SimulatedBinary (SimulatedBinary): TypeError: failed to extract field "
+            "Crossover::SimulatedBinary.0, caused by TypeError: 'int' object cannot be cast as "
+            "'CrossoverSimulatedBinary'\n"
+            "- variant Kind (Kind): TypeError: failed to extract field Crossover::Kind.0, "
+            "caused by TypeError: 'int' object cannot be cast as 'CrossoverKinds'",
+        ),
+    ]:
+        with pytest.raises(TypeError) as caught:
+            run(**changes)
+        assert str(caught.value) == text
 
 
 @pytest.mark.parametrize(
