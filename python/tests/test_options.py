@@ -55,11 +55,12 @@ def test_sigfig_accepted(sigfig, same):
         (1.5, TypeError, "argument 'sigfig': " + NOT_AN_INTEGER.format("float")),
         ("3", TypeError, "argument 'sigfig': " + NOT_AN_INTEGER.format("str")),
         (None, TypeError, "argument 'sigfig': " + NOT_AN_INTEGER.format("NoneType")),
-        # a kind member converts to int() but has no index conversion
+        # a kind member converts to int() but has no index conversion; the interpreter's text
+        # names the type by its dotted name
         (
             lambda: tm.RecorderKinds.HdrHistogram,
             TypeError,
-            "argument 'sigfig': " + NOT_AN_INTEGER.format("RecorderKinds"),
+            "argument 'sigfig': " + NOT_AN_INTEGER.format("builtins.RecorderKinds"),
         ),
     ],
 )
