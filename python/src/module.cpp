@@ -106,6 +106,7 @@ constexpr Registration registrations[] = {
     &add_class<RecorderHdrHistogram>,
     &add_class<SelectorKind>,
     &add_class<SequencingSettings>,
+    &add_function<sequence_sga>,
 };
 
 void populate_module(PyObject* module) {

@@ -1,12 +1,26 @@
 """sequence_sga: its arguments, its checks, its faults and the lineage that a run hands back."""
 
+import json
 import math
+import pathlib
+import subprocess
+import sys
 
 import pytest
 
 import scoring
 import tessal_mosk as tm
-from runs import MATRIX, arguments, matrix, positional, random_matrix, run, settings, without
+from runs import (
+    MATRIX,
+    arguments,
+    huge_allocation,
+    matrix,
+    positional,
+    random_matrix,
+    run,
+    settings,
+    without,
+)
 from scoring import fields, statistics
 
 MISSING = "A required value is missing."
@@ -379,6 +393,44 @@ def test_faults_of_a_run(given, text):
     assert len(run().generations) == 4
 
 
+# In a process of its own, so that a machine which grants the memory after all loses only that
+# process.
+TOO_LARGE = """
+import json, sys
+sys.path.insert(0, {here!r})
+import runs
+
+seen = {{}}
+for name, changes in [
+    ("n_genes", dict(n_genes=2**40, n_chromosomes=2)),
+    ("n_chromosomes", dict(n_chromosomes=2**62)),
+]:
+    try:
+        runs.run(settings=runs.settings(**changes))
+        seen[name] = "returned"
+    except BaseException as error:
+        seen[name] = type(error).__name__
+seen["afterwards"] = [p.generation for p in runs.run().generations]
+json.dump(seen, sys.stdout)
+"""
+
+
+@huge_allocation
+def test_a_size_beyond_memory_ends_the_call_and_the_interpreter_goes_on():
+    here = str(pathlib.Path(__file__).parent)
+    child = subprocess.run(
+        [sys.executable, "-c", TOO_LARGE.format(here=here)],
+        capture_output=True,
+        text=True,
+        timeout=120,
+    )
+    assert child.returncode == 0, child.stderr
+    seen = json.loads(child.stdout)
+    for name in ("n_genes", "n_chromosomes"):
+        assert seen[name] in ("MemoryError", "FaultException"), name
+    assert seen["afterwards"] == [4, 3, 2, 1]
+
+
 @pytest.mark.parametrize(
     "n_genes, kind, offset, fitness",
     [
@@ -441,6 +493,26 @@ def test_every_fitness_is_the_score_of_its_genes(kind, offset, cells, n_genes):
     score = SCORES[kind]
     for chromosome in every_chromosome(lineage):
         assert chromosome.fitness == score(cells, chromosome.genes, offset or 0)
+
+
+@pytest.mark.parametrize("kind", list(SCORES))
+@pytest.mark.parametrize("selector", ["Roulette", "Random"])
+def test_mutated_copies_are_scored_anew(kind, selector):
+    # Most pairs pass uncrossed, as copies that keep their parents' fitness; a copy whose genes
+    # the mutation then exchanges must not keep it.
+    cells = random_matrix(8, seed=7, density=0.4)
+    lineage = run(
+        settings=settings(n_genes=8, p_crossover=0.2, p_mutation=0.5, n_generations=10,
+                          n_hall_of_fame=5),
+        evaluator=matrix(kind, cells),
+        selector=getattr(tm.SelectorKinds, selector),
+        mutator=tm.MutatorSwap(0.3),
+    )
+    score = SCORES[kind]
+    for chromosome in every_chromosome(lineage):
+        assert chromosome.fitness == score(cells, chromosome.genes)
+    for population, record in zip(lineage.generations, lineage.records):
+        assert fields(record) == statistics([score(cells, c.genes) for c in population.chromosomes])
 
 
 def test_reference_scores_match_the_worked_examples():
