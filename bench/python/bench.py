@@ -366,22 +366,21 @@ def compare_searches(configs, repeats, module_repeats):
             entries = best[name]
             # The best order's score recomputed from its genes: the module's hall of fame keeps
             # the fitness a chromosome carried, and a mutated copy carries its parent's.
-            true_best = max(problem.fitness.score(genes) for genes, _ in entries)
-            stale = [(stored, problem.fitness.score(genes)) for genes, stored in entries
-                     if stored != problem.fitness.score(genes)]
+            scores = [problem.fitness.score(genes) for genes, _ in entries]
+            stale = sum(stored != score for (_, stored), score in zip(entries, scores))
             if stale:
-                notes.append(f"{name}: {len(stale)} of {len(entries)} hall-of-fame entries carry a "
-                             f"fitness that is not their genes' score (best stored "
-                             f"{entries[0][1]:.0f}, its score "
-                             f"{problem.fitness.score(entries[0][0]):.0f})")
+                notes.append(f"{name}: {stale} of {len(entries)} hall-of-fame entries carry a "
+                             f"fitness that is not their genes' score (the first: stored "
+                             f"{entries[0][1]:.0f}, score {scores[0]:.0f})")
             ratio = ""
             if name != "tessal_mosk" and tm is not None:
                 ratio = median[name] / median["tessal_mosk"]
                 ratios.setdefault(name, []).append((config.n, ratio))
                 ratio = times_ratio(ratio)
-            rows.append([name, f"{len(times[name])}", seconds(median[name]), f"{true_best:.0f}",
+            rows.append([name, f"{len(times[name])}", seconds(median[name]), f"{max(scores):.0f}",
                          ratio])
         print_table(["contender", "runs", "median", "best fitness", "peer / tessal_mosk"], rows)
+        print("  (best fitness: the score of the best genes each returned, recomputed in NumPy)")
         for note in notes:
             print("  note: " + note)
 
@@ -390,10 +389,11 @@ def compare_searches(configs, repeats, module_repeats):
               "as n grows")
         for name, found in ratios.items():
             found.sort()
-            first = found[0][1]
             growth = " -> ".join(f"{times_ratio(ratio)} (n={n})" for n, ratio in found)
-            holds = first >= 400 and all(b >= a for (_, a), (_, b) in zip(found, found[1:]))
-            print(f"  {name:<6} {growth}: {'met' if holds else 'NOT met'}")
+            fast = found[0][1] >= 400
+            kept = all(b >= a for (_, a), (_, b) in zip(found, found[1:]))
+            print(f"  {name:<6} {growth}: 400x {'met' if fast else 'NOT met'}, "
+                  f"{'does not shrink' if kept else 'SHRINKS'}")
 
 
 # ---------------------------------------------------------------------------------------------
