@@ -419,7 +419,7 @@ def read_genes(lineage):
 
 
 def python_side(config, repeats):
-    """Each row times a piece of work on the Python side against plain Python building the same
+    """Each row times one task of the Python side against plain Python building the same
     amount of data as nested lists (a slice of a prebuilt flat list per inner list, the cheapest
     way Python has to make them):
 
@@ -546,7 +546,7 @@ def memory_child(n, chromosomes, generations):
 def memory(n, chromosomes, generations):
     output = subprocess.run(
         [sys.executable, os.path.abspath(__file__), "--memory-child",
-         f"{n},{chromosomes},{generations}"], check=True, capture_output=True, text=True).stdout
+         f"{n},{chromosomes},{generations}"], check=True, stdout=subprocess.PIPE, text=True).stdout
     report = json.loads(output.strip().splitlines()[-1])
     first, second = report["first"], report["second"]
     gene_bytes = generations * chromosomes * n * 8
@@ -567,8 +567,8 @@ def memory(n, chromosomes, generations):
           f"{change(first['after_drop'] - first['before'])}, "
           f"{change(first['after_trim'] - first['before'])} once the allocator has returned its "
           f"free memory")
-    print(f"  the same after a second run in that process: "
-          f"{change(second['after_trim'] - first['before'])}")
+    print(f"  the same after a second run in that process, against before the first: "
+          f"{change(second['after_trim'] - first['before'])} (goal: the module keeps nothing)")
 
 
 # ---------------------------------------------------------------------------------------------
@@ -599,7 +599,7 @@ def main():
     print(f"tessal_mosk against DEAP {version('deap')} and pymoo {version('pymoo')} "
           f"(NumPy {version('numpy')}, Python {platform.python_version()})")
     print(f"crossover {P_CROSSOVER}, mutation {P_MUTATION}, swap {P_SWAP}, hall of fame "
-          f"{HALL_OF_FAME}, {DENSITY:.0%} of the cells marks; median of {repeats} runs of each "
+          f"{HALL_OF_FAME}, {DENSITY:.0%} of the off-diagonal cells marked; median of {repeats} runs of each "
           f"peer and {5 * repeats} of tessal_mosk, interleaved")
     if options.quick:
         print("QUICK: a tenth of the generations, smaller memory run; the ratios are indicative")
