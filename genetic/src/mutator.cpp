@@ -6,15 +6,19 @@ namespace genetic {
 
 namespace {
 
-// Draws the mutation test of one copy and, when it passes, walks and exchanges its positions.
-// Inlined, so that the burst's position stays in a register through the walk.
-[[gnu::always_inline]] inline void mutate_copy(RandomBurst& draws, GeneSequence& genes,
+// Draws the mutation test of one copy and, when it passes, walks and exchanges its positions. A
+// copy whose genes were exchanged loses its fitness, which was its source's: the lineage then
+// scores it afresh, where the old value would be a fitness its genes do not have. Inlined, so
+// that the burst's position stays in a register through the walk.
+[[gnu::always_inline]] inline void mutate_copy(RandomBurst& draws, Chromosome& copy,
                                                double p_mutation, double p_swap) {
   // NaN or at most 0 never mutates; 1 or more always does.
   if (!(p_mutation > draws.uniform_float())) {
     return;
   }
+  GeneSequence& genes = copy.genes;
   const std::uint64_t length = genes.size();
+  bool exchanged = false;
   for (std::uint64_t j = 0; j < length; ++j) {
     // Exchanged unless the draw is above p_swap, so a NaN p_swap exchanges every position.
     if (draws.uniform_float() > p_swap) {
@@ -26,6 +30,10 @@ namespace {
       ++k;
     }
     std::swap(genes[j], genes[k]);
+    exchanged = true;
+  }
+  if (exchanged) {
+    copy.fitness.reset();
   }
 }
 
@@ -51,7 +59,7 @@ Population SwapMutator::mutate_population(RandomSource& random, const Population
     if (++at == from.size()) {
       at = 0;
     }
-    mutate_copy(draws, copy.genes, p_mutation, p_swap);
+    mutate_copy(draws, copy, p_mutation, p_swap);
     result.chromosomes.push_back(std::move(copy));
   }
   return result;
@@ -70,7 +78,7 @@ Population SwapMutator::mutate_population(RandomSource& random, Population&& sou
   result.chromosomes.resize(target);
   RandomBurst draws(random);
   for (Chromosome& copy : result.chromosomes) {
-    mutate_copy(draws, copy.genes, p_mutation, p_swap);
+    mutate_copy(draws, copy, p_mutation, p_swap);
   }
   return result;
 }
