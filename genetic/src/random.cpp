@@ -27,7 +27,9 @@ using Lanes = std::uint64_t __attribute__((vector_size(8 * WordStream::kLanes)))
 // adds, since AVX2 has no 64-bit multiplication; the rotations are written out, since a function
 // that returns a vector would change its calling convention with the form.
 GENETIC_LANE_CLONES
-void fill_block(std::uint64_t* state, std::uint64_t* block) noexcept {
+void fill_block(std::uint64_t* state_words, std::uint64_t* block_words) noexcept {
+  auto* const state = static_cast<std::uint64_t*>(__builtin_assume_aligned(state_words, 64));
+  auto* const block = static_cast<std::uint64_t*>(__builtin_assume_aligned(block_words, 64));
   Lanes s[4];
   std::memcpy(s, state, sizeof(s));
   for (std::size_t i = 0; i < WordStream::kBlock; i += WordStream::kLanes) {

@@ -37,10 +37,11 @@ class WordStream {
   // Makes the next block and starts at its first word.
   void refill() noexcept;
 
-  // Word w of lane k at [w * kLanes + k], so that each word of the state is one vector.
-  std::array<std::uint64_t, 4 * kLanes> state_;
+  // Word w of lane k at [w * kLanes + k], so that each word of the state is one vector. Both
+  // arrays lie on cache lines, where vectors load and store whole.
+  alignas(64) std::array<std::uint64_t, 4 * kLanes> state_;
   std::size_t at_ = kBlock;
-  alignas(32) std::array<std::uint64_t, kBlock> block_{};
+  alignas(64) std::array<std::uint64_t, kBlock> block_{};
 };
 
 // Replaces the generator in tests, so that documented draw sequences can be replayed. Range
