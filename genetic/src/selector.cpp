@@ -3,6 +3,14 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Four weights fill one AVX2 register; baseline x86-64 compares them in halves. The form is
+// chosen when the library loads.
+#define GENETIC_SCAN_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GENETIC_SCAN_CLONES
+#endif
+
 namespace genetic {
 
 namespace {
@@ -36,14 +44,30 @@ Population copies_of_draws(std::uint64_t n, Population&& storage, Draw draw) {
   return result;
 }
 
-// Two weights side by side, compared at once; a comparison gives all ones where it holds.
-using Doubles = double __attribute__((vector_size(16)));
-using Mask = long long __attribute__((vector_size(16)));
-
-Doubles load_two(const double* at) {
-  Doubles two;
-  std::memcpy(&two, at, sizeof(two));
-  return two;
+// The start of the first block of sixteen weights that holds one reaching x, or of the weights
+// past the last whole block. Four weights are compared at once (ordered, so NaN never reaches
+// there either); a comparison gives all ones where it holds.
+GENETIC_SCAN_CLONES
+std::size_t first_block_reaching(const double* w, std::size_t size, double x) noexcept {
+  using Doubles = double __attribute__((vector_size(32)));
+  using Mask = long long __attribute__((vector_size(32)));
+  const Doubles xs = {x, x, x, x};
+  std::size_t i = 0;
+  for (; i + 16 <= size; i += 16) {
+    Doubles first;
+    Doubles second;
+    Doubles third;
+    Doubles fourth;
+    std::memcpy(&first, w + i, sizeof(first));
+    std::memcpy(&second, w + i + 4, sizeof(second));
+    std::memcpy(&third, w + i + 8, sizeof(third));
+    std::memcpy(&fourth, w + i + 12, sizeof(fourth));
+    const Mask reached = (first >= xs) | (second >= xs) | (third >= xs) | (fourth >= xs);
+    if ((reached[0] | reached[1] | reached[2] | reached[3]) != 0) {
+      break;
+    }
+  }
+  return i;
 }
 
 }  // namespace
@@ -55,21 +79,11 @@ const Chromosome& RouletteSelector::select_one(RandomSource& random,
   }
   const double x = random.uniform_float() * weights.back();
   // A linear scan: the first weight that reaches x wins, also where the weights fall. A NaN on
-  // either side never reaches. Blocks of eight are compared at once, two weights per vector
-  // comparison (ordered, so NaN never reaches there either); the block that holds the winner is
-  // then scanned one by one.
+  // either side never reaches. Whole blocks are passed over while none of their weights reaches;
+  // the block that holds the winner is then scanned one by one.
   const double* w = weights.data();
   const std::size_t size = weights.size();
-  const Doubles xs = {x, x};
-  std::size_t i = 0;
-  for (; i + 8 <= size; i += 8) {
-    const Mask reached = (load_two(w + i) >= xs) | (load_two(w + i + 2) >= xs) |
-                         (load_two(w + i + 4) >= xs) | (load_two(w + i + 6) >= xs);
-    if ((reached[0] | reached[1]) != 0) {
-      break;
-    }
-  }
-  for (; i < size; ++i) {
+  for (std::size_t i = first_block_reaching(w, size, x); i < size; ++i) {
     if (w[i] >= x) {
       return chromosome_at(population, i);
     }
