@@ -13,8 +13,9 @@ namespace genetic {
 // The thread's stream of 64-bit words: eight xoshiro256** generators (Blackman and Vigna: small
 // state, fast, pass the usual statistical batteries) whose words are taken in turn, lane 0, 1,
 // ..., 7, then lane 0 again. The words are made a block at a time, the lanes advancing together
-// in vector registers, two sets of four apart so that neither waits for the other; every draw
-// still takes the next words one by one.
+// in vector registers; eight lanes make two independent sets of four, so that one set's steps
+// fill the time the other's wait on their results. Every draw still takes the next words one by
+// one.
 class WordStream {
  public:
   static constexpr std::size_t kLanes = 8;
