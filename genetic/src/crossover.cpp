@@ -15,6 +15,10 @@ namespace genetic {
 
 namespace {
 
+std::ptrdiff_t offset(std::size_t position) {
+  return static_cast<std::ptrdiff_t>(position);
+}
+
 // A set of genes, reused from call to call. Genes may take any 64-bit value, so whether a slot
 // is taken is kept apart from its key: a slot is taken when its stamp equals the current epoch,
 // and emptying the set only advances the epoch.
@@ -37,6 +41,10 @@ class GeneSet {
       std::fill(stamps_.begin(), stamps_.end(), 0);
       epoch_ = 1;
     }
+  }
+
+  std::size_t bytes() const noexcept {
+    return keys_.capacity() * sizeof(Gene) + stamps_.capacity() * sizeof(std::uint32_t);
   }
 
   // Adds `gene`; true when it was not in the set yet.
@@ -72,6 +80,8 @@ struct HashedScratch {
   GeneSet first;   // genes held by child 1
   GeneSet second;  // genes held by child 2
   std::vector<unsigned char> fixed;
+
+  std::size_t bytes() const noexcept { return first.bytes() + second.bytes() + fixed.capacity(); }
 };
 
 // Writes the genes of `donor` that `child` does not hold yet, in the donor's order, into the
@@ -125,13 +135,20 @@ std::pair<GeneSequence, GeneSequence> ipx_hashed(RandomSource& random, const Gen
 
 // The table way's working space, kept per thread like the hashed one.
 struct TableScratch {
-  // Per gene value, bit 0 when child 1 holds it, bit 1 for child 2.
-  std::vector<unsigned char> held;
-  std::vector<unsigned char> fixed;
+  // Per gene value, 1 when the child holds it. The slot past the last gene takes the marks that
+  // free positions write, so that fixing needs no branch.
+  std::vector<unsigned char> held_first;
+  std::vector<unsigned char> held_second;
   std::vector<std::size_t> free_at;  // the free positions, ascending
   // The genes each child takes from the other parent, in that parent's order.
   std::vector<Gene> fill_first;
   std::vector<Gene> fill_second;
+
+  std::size_t bytes() const noexcept {
+    return held_first.capacity() + held_second.capacity() +
+           free_at.capacity() * sizeof(std::size_t) +
+           (fill_first.capacity() + fill_second.capacity()) * sizeof(Gene);
+  }
 };
 
 // The size of a table indexed by gene that covers every gene of a and b, when that table is
@@ -153,98 +170,107 @@ std::size_t gene_table_size(const GeneSequence& a, const GeneSequence& b) {
   return std::size_t{1} << bits;
 }
 
-// Appends to `fill` the genes of `donor` whose `bit` is clear in `held`, setting it as it goes,
+// Appends to `fill` the genes of `donor` that are not marked in `held`, marking them as it goes,
 // so that a repeated gene is taken once; returns how many it took. Written without branches: the
 // outcome for a random order is a coin toss that a branch would mispredict.
-std::size_t collect_new_genes(const GeneSequence& donor, std::vector<unsigned char>& held,
-                              unsigned char bit, std::vector<Gene>& fill) {
-  Gene* out = fill.data();
-  unsigned char* marks = held.data();
-  std::size_t taken = 0;
+std::size_t collect_new_genes(const GeneSequence& donor, unsigned char* held, Gene* fill) {
+  Gene* out = fill;
   for (const Gene gene : donor) {
-    const unsigned char mark = marks[gene];
-    marks[gene] = mark | bit;
-    out[taken] = gene;
-    taken += (mark & bit) == 0 ? 1 : 0;
+    const unsigned char mark = held[gene];
+    held[gene] = 1;
+    *out = gene;
+    out += mark ^ 1;
   }
-  return taken;
+  return static_cast<std::size_t>(out - fill);
+}
+
+// Writes the first `taken` genes of `fill` into the first of the `free` positions listed in
+// `free_at`, and 0 into the rest.
+void fill_free(GeneSequence& child, const std::vector<std::size_t>& free_at, std::size_t free,
+               const std::vector<Gene>& fill, std::size_t taken) {
+  Gene* genes = child.data();
+  for (std::size_t k = 0; k < taken; ++k) {
+    genes[free_at[k]] = fill[k];
+  }
+  for (std::size_t k = taken; k < free; ++k) {
+    genes[free_at[k]] = 0;
+  }
 }
 
 // IPX on parents whose genes all index a table of `table` entries and where b is at least as
 // long as a, so that no fixed position can fall outside b. Same draws and results as the hashed
-// way; only the sets are a table of marks.
+// way; only the sets are tables of marks.
 std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const GeneSequence& a,
                                                      const GeneSequence& b, std::size_t table,
                                                      TableScratch& scratch) {
   const std::size_t n = a.size();
-  scratch.held.assign(table, 0);
+  scratch.held_first.assign(table + 1, 0);
+  scratch.held_second.assign(table + 1, 0);
   scratch.free_at.resize(n);
-  scratch.fixed.resize(n);
-  GeneSequence first(n);
-  GeneSequence second(n);
-  // Plain pointers: the stores into the byte table may alias anything, so the vectors' own
+  // The children start as copies of the parents, which already hold every fixed position's gene;
+  // only the free positions are written again.
+  GeneSequence first(a);
+  GeneSequence second(b.begin(), b.begin() + offset(n));
+  // Plain pointers: the stores into the byte tables may alias anything, so the vectors' own
   // pointers would be read again after each of them.
   const Gene* from_a = a.data();
   const Gene* from_b = b.data();
-  Gene* to_first = first.data();
-  Gene* to_second = second.data();
-  unsigned char* held = scratch.held.data();
+  unsigned char* held_first = scratch.held_first.data();
+  unsigned char* held_second = scratch.held_second.data();
   std::size_t* free_at = scratch.free_at.data();
-  unsigned char* fixed = scratch.fixed.data();
-  // All the bits first, in a loop of their own that keeps the generator in registers.
+  // Each position draws its bit and is fixed at once: fixing draws nothing, so every bit is still
+  // drawn, in order, before any filling. No branch on the bits, which are coin tosses: a free
+  // position marks the spare slot and joins the list of free positions.
+  std::size_t free = 0;
   {
     RandomBurst draws(random);
     for (std::size_t i = 0; i < n; ++i) {
-      fixed[i] = draws.random_bit() ? 0 : 1;
+      const std::size_t fix = draws.random_bit() ? 0 : 1;
+      const Gene keep = Gene{0} - fix;
+      held_first[(from_a[i] & keep) | (table & ~keep)] = 1;
+      held_second[(from_b[i] & keep) | (table & ~keep)] = 1;
+      free_at[free] = i;
+      free += 1 - fix;
     }
-  }
-  // Fixing, without branches on the bits, which are coin tosses: a free position gets 0 for now
-  // and joins the list of free positions.
-  std::size_t free = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char fix = fixed[i];
-    const Gene keep = Gene{0} - fix;
-    to_first[i] = from_a[i] & keep;
-    to_second[i] = from_b[i] & keep;
-    held[from_a[i]] |= fix;
-    held[from_b[i]] |= static_cast<unsigned char>(fix << 1);
-    free_at[free] = i;
-    free += 1 - fix;
   }
   scratch.fill_first.resize(b.size());
   scratch.fill_second.resize(n);
-  const std::size_t taken_first = collect_new_genes(b, scratch.held, 1, scratch.fill_first);
+  const std::size_t taken_first = collect_new_genes(b, held_first, scratch.fill_first.data());
   if (taken_first > free) {
     fail_index();
   }
-  const std::size_t taken_second = collect_new_genes(a, scratch.held, 2, scratch.fill_second);
+  const std::size_t taken_second = collect_new_genes(a, held_second, scratch.fill_second.data());
   if (taken_second > free) {
     fail_index();
   }
-  // The free positions from the front; those left without a gene keep their 0.
-  const Gene* fill_first = scratch.fill_first.data();
-  const Gene* fill_second = scratch.fill_second.data();
-  for (std::size_t k = 0; k < taken_first; ++k) {
-    to_first[free_at[k]] = fill_first[k];
-  }
-  for (std::size_t k = 0; k < taken_second; ++k) {
-    to_second[free_at[k]] = fill_second[k];
-  }
+  // The free positions from the front; those left without a gene get 0.
+  fill_free(first, scratch.free_at, free, scratch.fill_first, taken_first);
+  fill_free(second, scratch.free_at, free, scratch.fill_second, taken_second);
   return {std::move(first), std::move(second)};
 }
 
-// Both ways' working space, one per thread.
+// Both ways' working space, one per thread, sized by the largest parents of the run so far.
 struct IpxScratch {
   HashedScratch hashed;
   TableScratch table;
 };
 
+thread_local IpxScratch ipx_scratch;
+
 }  // namespace
+
+std::size_t ipx_working_space_bytes() noexcept {
+  return ipx_scratch.hashed.bytes() + ipx_scratch.table.bytes();
+}
+
+void release_ipx_working_space() noexcept {
+  ipx_scratch = IpxScratch{};
+}
 
 std::pair<GeneSequence, GeneSequence> IpxCrossover::cross_genes(RandomSource& random,
                                                                 const GeneSequence& a,
                                                                 const GeneSequence& b) const {
-  thread_local IpxScratch scratch;
+  IpxScratch& scratch = ipx_scratch;
   // The table way needs a b at least as long as a, and genes small enough for a table.
   if (b.size() >= a.size()) {
     if (const std::size_t table = gene_table_size(a, b); table != 0) {
@@ -257,10 +283,6 @@ std::pair<GeneSequence, GeneSequence> IpxCrossover::cross_genes(RandomSource& ra
 // ---- single point, blend and simulated binary ----
 
 namespace {
-
-std::ptrdiff_t offset(std::size_t position) {
-  return static_cast<std::ptrdiff_t>(position);
-}
 
 // The gene that a real child value stands for. The range is checked before the cast, since
 // converting a value outside the gene range is undefined.
@@ -282,13 +304,15 @@ std::pair<GeneSequence, GeneSequence> PointCrossover::cross_genes(RandomSource& 
     fail_index();
   }
   const auto cut = static_cast<std::size_t>(random.uniform_index(1, m - 1));
-  GeneSequence first(b.size());
-  GeneSequence second(a.size());
-  std::copy(a.begin(), a.begin() + offset(cut), first.begin());
-  std::copy(b.begin() + offset(cut), b.end(), first.begin() + offset(cut));
-  std::copy(b.begin(), b.begin() + offset(cut), second.begin());
-  std::copy(a.begin() + offset(cut), a.end(), second.begin() + offset(cut));
-  return {std::move(first), std::move(second)};
+  // Each child is made at its length from its two pieces, without being zeroed first.
+  const auto spliced = [cut](const GeneSequence& head, const GeneSequence& tail) {
+    GeneSequence child;
+    child.reserve(tail.size());
+    child.insert(child.end(), head.begin(), head.begin() + offset(cut));
+    child.insert(child.end(), tail.begin() + offset(cut), tail.end());
+    return child;
+  };
+  return {spliced(a, b), spliced(b, a)};
 }
 
 std::pair<GeneSequence, GeneSequence> BlendCrossover::cross_genes(RandomSource& random,

@@ -1,6 +1,7 @@
 // Crossover of gene sequences and of populations.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <utility>
 
@@ -47,6 +48,12 @@ class SimulatedBinaryCrossover final : public CrossoverOperator {
 
   double eta;
 };
+
+// IPX keeps its working space per thread from call to call, so that the crossings of a run
+// allocate only their children; the run gives it back when it ends (run_simple_ga). The bytes it
+// holds, which tests read.
+std::size_t ipx_working_space_bytes() noexcept;
+void release_ipx_working_space() noexcept;
 
 // The fault of a population crossover that has a target but no pair of parents to make it from.
 inline constexpr std::string_view kTooFewParents =

@@ -55,14 +55,16 @@ using mark_counting::and_count;
 using mark_counting::EarlierMarks;
 using mark_counting::Options;
 
-// One bitset of the given words, 32-byte aligned. It belongs to the thread and only ever grows,
-// so a warm evaluation allocates nothing, and const evaluators stay safe on different threads.
+// One bitset per thread, 32-byte aligned, grown to the largest matrix of the run so far: a warm
+// evaluation allocates nothing, and const evaluators stay safe on different threads. The run
+// gives it back when it ends.
+thread_local BitWords evaluator_scratch;
+
 std::uint64_t* scratch(std::size_t words) {
-  thread_local BitWords bits;
-  if (bits.size() < words) {
-    bits.resize(words);
+  if (evaluator_scratch.size() < words) {
+    evaluator_scratch.resize(words);
   }
-  return bits.data();
+  return evaluator_scratch.data();
 }
 
 // The walks below read every gene, so one outside the matrix is the fault.
@@ -186,6 +188,14 @@ std::uint64_t lower_left(const MarkBits& marks, const GeneSequence& genes) {
 }
 
 }  // namespace
+
+std::size_t evaluator_working_space_bytes() noexcept {
+  return evaluator_scratch.capacity() * sizeof(std::uint64_t);
+}
+
+void release_evaluator_working_space() noexcept {
+  evaluator_scratch = BitWords{};
+}
 
 // ---- the evaluators ----
 

@@ -126,6 +126,11 @@ class LowerLeftDistanceEvaluator : public MatrixEvaluator {
   double evaluate_genes(const GeneSequence& genes) const override;
 };
 
+// The matrix evaluators keep a bitset per thread from call to call; the run gives it back when
+// it ends (run_simple_ga). The bytes it holds, which tests read.
+std::size_t evaluator_working_space_bytes() noexcept;
+void release_evaluator_working_space() noexcept;
+
 // The same fitness for every sequence.
 class ValueEvaluator : public SequenceEvaluator {
  public:

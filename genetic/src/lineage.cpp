@@ -47,23 +47,22 @@ FitnessStatistics FitnessStatisticsRecorder::record_population(const Population&
   if (population.chromosomes.empty()) {
     return record;
   }
-  // Every value is read before anything is computed, so an absent fitness faults first.
-  std::vector<double> values;
-  values.reserve(population.chromosomes.size());
+  // Every value is read before anything is computed, so an absent fitness faults first. The
+  // passes read the values where they stand, so that a record allocates nothing.
   for (const double fitness : fitness_values(population)) {
-    values.push_back(fitness);
+    static_cast<void>(fitness);
   }
-  const auto n = static_cast<std::uint64_t>(values.size());
+  const auto n = static_cast<std::uint64_t>(population.chromosomes.size());
   double sum = -0.0;
-  for (const double x : values) {
+  for (const double x : fitness_values(population)) {
     sum += x;
   }
   const double mean = sum / static_cast<double>(n);
   // Strict comparisons: ties keep the earlier value and a NaN never replaces one.
-  double min = values.front();
-  double max = values.front();
+  double min = *population.chromosomes.front().fitness;
+  double max = min;
   double squares = 0.0;
-  for (const double x : values) {
+  for (const double x : fitness_values(population)) {
     if (x < min) {
       min = x;
     }

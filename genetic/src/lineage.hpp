@@ -123,8 +123,14 @@ class SelectionOperator {
   virtual const Chromosome& select_one(RandomSource& random,
                                        const Population& population) const = 0;
   virtual void prepare_selector(const Population& population) = 0;
-  virtual Population select_parents(RandomSource& random, const Population& population,
-                                    Count count) = 0;
+  Population select_parents(RandomSource& random, const Population& population, Count count) {
+    return select_parents(random, population, count, Population{});
+  }
+  // The same draws and result, with the copies made in the chromosomes of `storage`, which the
+  // caller gives up: a copy takes the place of one of them and keeps its gene list where that is
+  // long enough, so that a run's cycles reuse the lists of the parents before.
+  virtual Population select_parents(RandomSource& random, const Population& population, Count count,
+                                    Population&& storage) = 0;
 };
 
 // `cross_chromosomes` and `cross_population` are the same for every crossover; only

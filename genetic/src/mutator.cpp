@@ -8,8 +8,10 @@ namespace {
 
 // Draws the mutation test of one copy and, when it passes, walks and exchanges its positions. A
 // copy whose genes were exchanged loses its fitness, which was its source's: the lineage then
-// scores it afresh, where the old value would be a fitness its genes do not have.
-void mutate_copy(RandomBurst& draws, Chromosome& copy, double p_mutation, double p_swap) {
+// scores it afresh, where the old value would be a fitness its genes do not have. Inlined, so
+// that the burst's position stays in a register through the walk.
+[[gnu::always_inline]] inline void mutate_copy(RandomBurst& draws, Chromosome& copy,
+                                               double p_mutation, double p_swap) {
   // NaN or at most 0 never mutates; 1 or more always does.
   if (!(p_mutation > draws.uniform_float())) {
     return;

@@ -8,16 +8,52 @@
 #include <optional>
 #include <string>
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Four lanes fill one AVX2 register; baseline x86-64 advances them in halves. The form is chosen
+// when the library loads.
+#define GENETIC_LANE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define GENETIC_LANE_CLONES
+#endif
+
 namespace genetic {
 
 namespace {
 
-std::array<std::uint64_t, 4> seed_from_os() {
-  std::array<std::uint64_t, 4> state{};
-  auto* bytes = reinterpret_cast<unsigned char*>(state.data());
+// One word of the state of every lane.
+using Lanes = std::uint64_t __attribute__((vector_size(8 * WordStream::kLanes)));
+
+// xoshiro256** on every lane at once. The multiplications by 5 and 9 are written as shifts and
+// adds, since AVX2 has no 64-bit multiplication; the rotations are written out, since a function
+// that returns a vector would change its calling convention with the form.
+GENETIC_LANE_CLONES
+void fill_block(std::uint64_t* state_words, std::uint64_t* block_words) noexcept {
+  auto* const state = static_cast<std::uint64_t*>(__builtin_assume_aligned(state_words, 64));
+  auto* const block = static_cast<std::uint64_t*>(__builtin_assume_aligned(block_words, 64));
+  Lanes s[4];
+  std::memcpy(s, state, sizeof(s));
+  for (std::size_t i = 0; i < WordStream::kBlock; i += WordStream::kLanes) {
+    const Lanes times5 = (s[1] << 2) + s[1];
+    const Lanes rotated = (times5 << 7) | (times5 >> 57);
+    const Lanes result = (rotated << 3) + rotated;
+    std::memcpy(block + i, &result, sizeof(result));
+    const Lanes t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = (s[3] << 45) | (s[3] >> 19);
+  }
+  std::memcpy(state, s, sizeof(s));
+}
+
+std::array<WordStream::LaneState, WordStream::kLanes> seed_from_os() {
+  std::array<WordStream::LaneState, WordStream::kLanes> lanes{};
+  auto* bytes = reinterpret_cast<unsigned char*>(lanes.data());
   std::size_t filled = 0;
-  while (filled < sizeof(state)) {
-    const ssize_t got = getrandom(bytes + filled, sizeof(state) - filled, 0);
+  while (filled < sizeof(lanes)) {
+    const ssize_t got = getrandom(bytes + filled, sizeof(lanes) - filled, 0);
     if (got < 0) {
       if (errno == EINTR) {
         continue;
@@ -27,21 +63,35 @@ std::array<std::uint64_t, 4> seed_from_os() {
     }
     filled += static_cast<std::size_t>(got);
   }
-  // The all-zero state is the one state xoshiro cannot leave.
-  if (state[0] == 0 && state[1] == 0 && state[2] == 0 && state[3] == 0) {
-    state[0] = 0x9E3779B97F4A7C15ULL;
+  for (auto& lane : lanes) {
+    if (lane[0] == 0 && lane[1] == 0 && lane[2] == 0 && lane[3] == 0) {
+      lane[0] = 0x9E3779B97F4A7C15ULL;
+    }
   }
-  return state;
+  return lanes;
 }
 
 }  // namespace
 
-RandomSource RandomSource::this_thread() {
-  thread_local std::optional<Xoshiro256> engine;
-  if (!engine) {
-    engine.emplace(seed_from_os());
+WordStream::WordStream(const std::array<LaneState, kLanes>& lanes) noexcept {
+  for (std::size_t k = 0; k < kLanes; ++k) {
+    for (std::size_t w = 0; w < 4; ++w) {
+      state_[w * kLanes + k] = lanes[k][w];
+    }
   }
-  return RandomSource(*engine);
+}
+
+void WordStream::refill() noexcept {
+  fill_block(state_.data(), block_.data());
+  at_ = 0;
+}
+
+RandomSource RandomSource::this_thread() {
+  thread_local std::optional<WordStream> stream;
+  if (!stream) {
+    stream.emplace(seed_from_os());
+  }
+  return RandomSource(*stream);
 }
 
 std::vector<std::uint64_t> RandomSource::sample_indices(std::uint64_t length,
@@ -55,14 +105,13 @@ std::vector<std::uint64_t> RandomSource::sample_indices(std::uint64_t length,
   // A partial Fisher-Yates shuffle: position i takes a uniform pick of what is still left.
   std::vector<std::uint64_t> pool(length);
   std::iota(pool.begin(), pool.end(), std::uint64_t{0});
-  // A local copy of the generator stays in registers; the stores into the pool would otherwise
+  // A burst keeps the stream's position in a register; the stores into the pool would otherwise
   // force it back to memory on every step. Nothing in the loop can throw.
-  Xoshiro256 engine = *engine_;
+  RandomBurst draws(*this);
   for (std::uint64_t i = 0; i < amount; ++i) {
-    const std::uint64_t j = i + below(engine, length - i);
+    const std::uint64_t j = i + below(draws, length - i);
     std::swap(pool[i], pool[j]);
   }
-  *engine_ = engine;
   pool.resize(amount);
   return pool;
 }

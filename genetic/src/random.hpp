@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,28 +10,39 @@
 
 namespace genetic {
 
-// xoshiro256** (Blackman and Vigna): small state, fast, passes the usual statistical batteries.
-class Xoshiro256 {
+// The thread's stream of 64-bit words: eight xoshiro256** generators (Blackman and Vigna: small
+// state, fast, pass the usual statistical batteries) whose words are taken in turn, lane 0, 1,
+// ..., 7, then lane 0 again. The words are made a block at a time, the lanes advancing together
+// in vector registers; eight lanes make two independent sets of four, so that one set's steps
+// fill the time the other's wait on their results. Every draw still takes the next words one by
+// one.
+class WordStream {
  public:
-  explicit Xoshiro256(const std::array<std::uint64_t, 4>& state) noexcept : s_(state) {}
+  static constexpr std::size_t kLanes = 8;
+  static constexpr std::size_t kBlock = 128;  // words made at a time
+  using LaneState = std::array<std::uint64_t, 4>;
+
+  // No lane may be all zero, the one state xoshiro cannot leave.
+  explicit WordStream(const std::array<LaneState, kLanes>& lanes) noexcept;
 
   std::uint64_t next() noexcept {
-    const std::uint64_t result = rotl(s_[1] * 5, 7) * 9;
-    const std::uint64_t t = s_[1] << 17;
-    s_[2] ^= s_[0];
-    s_[3] ^= s_[1];
-    s_[1] ^= s_[2];
-    s_[0] ^= s_[3];
-    s_[2] ^= t;
-    s_[3] = rotl(s_[3], 45);
-    return result;
+    if (at_ == kBlock) [[unlikely]] {
+      refill();
+    }
+    return block_[at_++];
   }
 
  private:
-  static constexpr std::uint64_t rotl(std::uint64_t x, int k) noexcept {
-    return (x << k) | (x >> (64 - k));
-  }
-  std::array<std::uint64_t, 4> s_;
+  friend class RandomBurst;
+
+  // Makes the next block and starts at its first word.
+  void refill() noexcept;
+
+  // Word w of lane k at [w * kLanes + k], so that each word of the state is one vector. Both
+  // arrays lie on cache lines, where vectors load and store whole.
+  alignas(64) std::array<std::uint64_t, 4 * kLanes> state_;
+  std::size_t at_ = kBlock;
+  alignas(64) std::array<std::uint64_t, kBlock> block_{};
 };
 
 // Replaces the generator in tests, so that documented draw sequences can be replayed. Range
@@ -51,14 +63,14 @@ class RandomSource {
   // The generator is made and seeded from the operating system on the thread's first request.
   static RandomSource this_thread();
 
-  explicit RandomSource(DrawScript& script) noexcept : engine_(nullptr), script_(&script) {}
+  explicit RandomSource(DrawScript& script) noexcept : stream_(nullptr), script_(&script) {}
 
   // The top 53 bits of one word, scaled by 2^-53: a multiple of 2^-53 in [0, 1).
   double uniform_float() {
     if (script_ != nullptr) [[unlikely]] {
       return script_->uniform_float();
     }
-    return float_of(*engine_);
+    return float_of(*stream_);
   }
 
   // The most significant bit of one 32-bit word (the upper half of a 64-bit output).
@@ -66,7 +78,7 @@ class RandomSource {
     if (script_ != nullptr) [[unlikely]] {
       return script_->random_bit();
     }
-    return bit_of(*engine_);
+    return bit_of(*stream_);
   }
 
   // Uniform over [low, high); an empty range is a fault.
@@ -77,7 +89,7 @@ class RandomSource {
     if (script_ != nullptr) [[unlikely]] {
       return script_->uniform_index(low, high);
     }
-    return low + below(*engine_, high - low);
+    return low + below(*stream_, high - low);
   }
 
   // `amount` distinct values below `length`, every ordered selection equally likely.
@@ -85,51 +97,56 @@ class RandomSource {
 
  private:
   friend class RandomBurst;
+  // The tests' way to draw from a stream started at a state they chose; no caller has one.
+  friend struct RandomSourceAtState;
 
-  explicit RandomSource(Xoshiro256& engine) noexcept : engine_(&engine), script_(nullptr) {}
+  explicit RandomSource(WordStream& stream) noexcept : stream_(&stream), script_(nullptr) {}
 
-  // How each draw turns engine words into its value; RandomBurst draws the same way.
-  static double float_of(Xoshiro256& engine) noexcept {
-    return static_cast<double>(engine.next() >> 11) * 0x1p-53;
+  // How each draw turns words into its value, for the stream and for a burst alike.
+  template <class Words>
+  static double float_of(Words& words) noexcept {
+    return static_cast<double>(words.next() >> 11) * 0x1p-53;
   }
-  static bool bit_of(Xoshiro256& engine) noexcept {
-    const auto word = static_cast<std::uint32_t>(engine.next() >> 32);
+  template <class Words>
+  static bool bit_of(Words& words) noexcept {
+    const auto word = static_cast<std::uint32_t>(words.next() >> 32);
     return (word >> 31) != 0;
   }
   // Lemire's multiply-and-reject method: unbiased, rarely divides.
-  static std::uint64_t below(Xoshiro256& engine, std::uint64_t range) noexcept {
+  template <class Words>
+  static std::uint64_t below(Words& words, std::uint64_t range) noexcept {
     __extension__ using u128 = unsigned __int128;
-    u128 product = static_cast<u128>(engine.next()) * range;
+    u128 product = static_cast<u128>(words.next()) * range;
     auto low_bits = static_cast<std::uint64_t>(product);
     if (low_bits < range) {
       const std::uint64_t threshold = (0 - range) % range;
       while (low_bits < threshold) {
-        product = static_cast<u128>(engine.next()) * range;
+        product = static_cast<u128>(words.next()) * range;
         low_bits = static_cast<std::uint64_t>(product);
       }
     }
     return static_cast<std::uint64_t>(product >> 64);
   }
 
-  Xoshiro256* engine_;
+  WordStream* stream_;
   DrawScript* script_;
 };
 
-// A run of draws from one source through a copy of its generator that the burst holds itself.
-// An inner loop that also writes gene lists can keep that copy in registers, where the thread's
-// generator, reached through a pointer, is reloaded after every store that might touch it. The
-// source's generator takes the copy's state back when the burst ends, also when a fault ends it,
-// so the stream goes on exactly as if every draw had gone through the source. The source must not
-// draw while one of its bursts lives.
+// A run of draws from one source that keeps the stream's position to itself. An inner loop that
+// also writes gene lists can keep that position in a register, where the stream's own, reached
+// through a pointer, is reloaded after every store that might touch it. The stream takes the
+// position back when the burst ends, also when a fault ends it, so it goes on exactly as if
+// every draw had gone through the source. The source must not draw, nor another burst of it
+// live, while one of its bursts lives.
 class RandomBurst {
  public:
   explicit RandomBurst(RandomSource& source) noexcept
-      : engine_(source.engine_ != nullptr ? *source.engine_ : Xoshiro256({})),
-        home_(source.engine_),
-        script_(source.script_) {}
+      : stream_(source.stream_),
+        script_(source.script_),
+        at_(source.stream_ != nullptr ? source.stream_->at_ : 0) {}
   ~RandomBurst() {
-    if (home_ != nullptr) {
-      *home_ = engine_;
+    if (stream_ != nullptr) {
+      stream_->at_ = at_;
     }
   }
   RandomBurst(const RandomBurst&) = delete;
@@ -139,14 +156,14 @@ class RandomBurst {
     if (script_ != nullptr) [[unlikely]] {
       return script_->uniform_float();
     }
-    return RandomSource::float_of(engine_);
+    return RandomSource::float_of(*this);
   }
 
   bool random_bit() {
     if (script_ != nullptr) [[unlikely]] {
       return script_->random_bit();
     }
-    return RandomSource::bit_of(engine_);
+    return RandomSource::bit_of(*this);
   }
 
   std::uint64_t uniform_index(std::uint64_t low, std::uint64_t high) {
@@ -156,13 +173,23 @@ class RandomBurst {
     if (script_ != nullptr) [[unlikely]] {
       return script_->uniform_index(low, high);
     }
-    return low + RandomSource::below(engine_, high - low);
+    return low + RandomSource::below(*this, high - low);
   }
 
  private:
-  Xoshiro256 engine_;  // unused when the source replays a script
-  Xoshiro256* home_;
+  friend class RandomSource;
+
+  std::uint64_t next() noexcept {
+    if (at_ == WordStream::kBlock) [[unlikely]] {
+      stream_->refill();
+      at_ = 0;
+    }
+    return stream_->block_[at_++];
+  }
+
+  WordStream* stream_;  // null when the source replays a script
   DrawScript* script_;
+  std::size_t at_;
 };
 
 }  // namespace genetic

@@ -15,8 +15,9 @@ class RouletteSelector : public SelectionOperator {
 
   const Chromosome& select_one(RandomSource& random, const Population& population) const override;
   void prepare_selector(const Population& population) override;
-  Population select_parents(RandomSource& random, const Population& population,
-                            Count count) override;
+  using SelectionOperator::select_parents;
+  Population select_parents(RandomSource& random, const Population& population, Count count,
+                            Population&& storage) override;
 };
 
 // Draws every chromosome with the same chance; fitness is never read.
@@ -24,8 +25,9 @@ class RandomSelector : public SelectionOperator {
  public:
   const Chromosome& select_one(RandomSource& random, const Population& population) const override;
   void prepare_selector(const Population& population) override;
-  Population select_parents(RandomSource& random, const Population& population,
-                            Count count) override;
+  using SelectionOperator::select_parents;
+  Population select_parents(RandomSource& random, const Population& population, Count count,
+                            Population&& storage) override;
 };
 
 }  // namespace genetic

@@ -3,7 +3,27 @@
 #include <new>
 #include <utility>
 
+#include "crossover.hpp"
+#include "evaluator.hpp"
+
 namespace genetic {
+
+namespace {
+
+// The working space that IPX and the matrix evaluators keep per thread serves the calls of one
+// run. It is given back when the run ends, however it ends, so that nothing of a run stays
+// behind it.
+struct RunWorkingSpace {
+  RunWorkingSpace() = default;
+  RunWorkingSpace(const RunWorkingSpace&) = delete;
+  RunWorkingSpace& operator=(const RunWorkingSpace&) = delete;
+  ~RunWorkingSpace() {
+    release_ipx_working_space();
+    release_evaluator_working_space();
+  }
+};
+
+}  // namespace
 
 void fill_population(std::vector<Chromosome>& chromosomes, std::uint64_t length,
                      const RandomSequenceGenerator& generator, RandomSource& random,
@@ -31,6 +51,7 @@ Lineage run_simple_ga(const SimpleGaSettings& settings, const RandomSequenceGene
     fail_missing();
   }
   const std::uint64_t n = *settings.n_chromosomes;
+  const RunWorkingSpace working_space;
 
   // 2. The first population, generation 0, generated straight into its list.
   Population first;
@@ -40,7 +61,10 @@ Lineage run_simple_ga(const SimpleGaSettings& settings, const RandomSequenceGene
   Lineage lineage = new_lineage(std::move(first), evaluator, recorder, settings.n_generations,
                                 settings.n_records, settings.n_hall_of_fame);
 
-  // 4. One cycle per generation.
+  // 4. One cycle per generation. The parents of a cycle are not needed after its crossover; their
+  // gene lists take the copies of the next cycle's parents, so that only the children, which the
+  // lineage keeps, need new ones.
+  Population spent_parents;
   for (;;) {
     // 4.1 The newest population. With n_generations 0 the lineage has already cut the first one
     // away, and this is the missing-value fault.
@@ -52,14 +76,21 @@ Lineage run_simple_ga(const SimpleGaSettings& settings, const RandomSequenceGene
     Population next;
     {
       // 4.3 Parents, drawn from the newest population.
-      const Population parents = selector.select_parents(random, newest, n);
+      Population parents = selector.select_parents(random, newest, n, std::move(spent_parents));
       // 4.4 Children, by pairs of parents; an odd n may give one more.
       Population children = crossover.cross_population(random, parents, n, settings.p_crossover);
       // 4.5 The next population: the children, handed on to be mutated, cut back to n.
       next = mutator.mutate_population(random, std::move(children), n, settings.p_mutation);
       // 4.6 Its generation number.
       next.generation = newest.generation + 1;
-    }  // 4.7 Parents and children end here, before the lineage grows.
+      // 4.7 The parents are done with; their lists wait for the next cycle. Through the lineage
+      // update they hold no more than they did within the cycle, which the next cycle's grown
+      // lineage outweighs; after the last cycle nothing would reuse them, so they end here, and
+      // the run's peak of memory stays where it was.
+      if (next.generation < settings.n_generations) {
+        spent_parents = std::move(parents);
+      }
+    }
     // 4.8 The lineage evaluates, admits, records and keeps it.
     update_lineage(lineage, std::move(next), evaluator, recorder);
   }

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -10,24 +11,39 @@
 #include "scripted_random.hpp"
 #include "test_support.hpp"
 
+namespace genetic {
+
+struct RandomSourceAtState {
+  static RandomSource over(WordStream& stream) noexcept { return RandomSource(stream); }
+};
+
+}  // namespace genetic
+
 namespace genetic::testing {
 namespace {
 
+__extension__ using u128 = unsigned __int128;
+
 TEST(RandomSource, UniformFloatIsAMultipleOfTwoToTheMinus53InUnitInterval) {
   RandomSource random = RandomSource::this_thread();
+  constexpr int kDraws = 200000;
   double lowest = 1.0;
   double highest = 0.0;
-  for (int i = 0; i < 200000; ++i) {
+  int odd = 0;
+  for (int i = 0; i < kDraws; ++i) {
     const double u = random.uniform_float();
     ASSERT_GE(u, 0.0);
     ASSERT_LT(u, 1.0);
     const double scaled = u * 0x1p53;
     ASSERT_EQ(scaled, std::floor(scaled));
+    // 52 random bits would give multiples of 2^-53 too, all of them even ones.
+    odd += std::fmod(scaled, 2.0) == 1.0 ? 1 : 0;
     lowest = std::min(lowest, u);
     highest = std::max(highest, u);
   }
   EXPECT_LT(lowest, 0.001);
   EXPECT_GT(highest, 0.999);
+  EXPECT_NEAR(odd, kDraws / 2, 6 * std::sqrt(kDraws / 4.0));
 }
 
 TEST(RandomSource, RandomBitIsFair) {
@@ -57,6 +73,117 @@ TEST(RandomSource, UniformIndexStaysInBoundsAndCoversTheRange) {
   const std::uint64_t top = ~std::uint64_t{0};
   for (int i = 0; i < 1000; ++i) {
     ASSERT_GE(random.uniform_index(top - 2, top), top - 2);
+  }
+  // Over 3 * 2^62 values, scaling a word without redrawing would make the multiples of 3 half
+  // of all draws.
+  constexpr int kDraws = 30000;
+  std::array<int, 3> residues{};
+  for (int i = 0; i < kDraws; ++i) {
+    ++residues[random.uniform_index(0, std::uint64_t{3} << 62) % 3];
+  }
+  for (const int count : residues) {
+    EXPECT_NEAR(count, kDraws / 3, 6 * std::sqrt(kDraws * 2.0 / 9));
+  }
+}
+
+// Lane states to start from; a reference started at the same lanes yields the words that the
+// draws are made of. Lane k is the first lane with every word changed by k times an odd
+// constant, so that no lane is all zero.
+using Lanes = std::array<WordStream::LaneState, WordStream::kLanes>;
+
+Lanes lanes_from(const WordStream::LaneState& first) {
+  Lanes lanes{};
+  for (std::size_t k = 0; k < lanes.size(); ++k) {
+    for (std::size_t w = 0; w < 4; ++w) {
+      lanes[k][w] = first[w] ^ (k * 0xD1B54A32D192ED03ULL);
+    }
+  }
+  return lanes;
+}
+
+const std::array<Lanes, 3> kStates = {
+    lanes_from({1, 2, 3, 4}),
+    lanes_from({0x9E3779B97F4A7C15ULL, 0, 0, 0}),
+    lanes_from({~std::uint64_t{0}, 0x0123456789ABCDEFULL, 42, 7}),
+};
+
+// The stream as it is defined, a word at a time: four xoshiro256** generators taken in turn.
+class ReferenceWords {
+ public:
+  explicit ReferenceWords(const Lanes& lanes) : lanes_(lanes) {}
+
+  std::uint64_t next() {
+    auto& s = lanes_[turn_];
+    turn_ = (turn_ + 1) % lanes_.size();
+    const std::uint64_t result = rotl(s[1] * 5, 7) * 9;
+    const std::uint64_t t = s[1] << 17;
+    s[2] ^= s[0];
+    s[3] ^= s[1];
+    s[1] ^= s[2];
+    s[0] ^= s[3];
+    s[2] ^= t;
+    s[3] = rotl(s[3], 45);
+    return result;
+  }
+
+ private:
+  static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+  Lanes lanes_;
+  std::size_t turn_ = 0;
+};
+
+double float_of_word(std::uint64_t word) {
+  return static_cast<double>(word >> 11) * 0x1p-53;
+}
+
+TEST(RandomSource, DrawsFromAKnownStateTakeTheTopBitsOfEachWord) {
+  for (const auto& lanes : kStates) {
+    WordStream stream(lanes);
+    ReferenceWords twin(lanes);
+    RandomSource random = RandomSourceAtState::over(stream);
+    int low_bit_differs = 0;
+    // Several blocks' worth of words.
+    for (int i = 0; i < 100; ++i) {
+      ASSERT_EQ(random.uniform_float(), float_of_word(twin.next()));
+      const std::uint64_t word = twin.next();
+      ASSERT_EQ(random.random_bit(), (word >> 63) != 0) << i;
+      low_bit_differs += (word >> 63) != (word & 1) ? 1 : 0;
+    }
+    // Else the words could not tell the top bit from the low one.
+    EXPECT_GT(low_bit_differs, 0);
+  }
+}
+
+TEST(RandomSource, UniformIndexDrawsAgainForAWordInTheBiasedZone) {
+  // Over 3 * 2^62 values a word w scales to floor(3w / 4); the words that are multiples of 4 are
+  // the ones to draw again.
+  constexpr std::uint64_t kRange = std::uint64_t{3} << 62;
+  const auto scaled = [](std::uint64_t word) {
+    return static_cast<std::uint64_t>((static_cast<u128>(word) * kRange) >> 64);
+  };
+  for (const bool first_in_zone : {true, false}) {
+    SCOPED_TRACE(first_in_zone ? "first word redrawn" : "first word taken");
+    Lanes lanes = kStates[2];
+    std::array<std::uint64_t, 3> words{};
+    bool found = false;
+    for (int tries = 0; tries < 1000 && !found; ++tries) {
+      // The first word comes from lane 0, the second from lane 1.
+      lanes[0][1] += 0x9E3779B97F4A7C15ULL;
+      lanes[1][1] += 0xD1B54A32D192ED03ULL;
+      ReferenceWords twin(lanes);
+      for (auto& word : words) {
+        word = twin.next();
+      }
+      found = (words[0] % 4 == 0) == first_in_zone && words[1] % 4 != 0;
+    }
+    ASSERT_TRUE(found);
+    WordStream stream(lanes);
+    RandomSource random = RandomSourceAtState::over(stream);
+    const std::size_t taken = first_in_zone ? 1 : 0;
+    EXPECT_EQ(random.uniform_index(7, 7 + kRange), 7 + scaled(words[taken]));
+    // The stream goes on right after the word taken.
+    EXPECT_EQ(random.uniform_float(), float_of_word(words[taken + 1]));
   }
 }
 
@@ -137,71 +264,64 @@ TEST(ScriptedDraws, ReplaysAndLogs) {
 }
 
 // One draw of each kind in turn, as a number, so streams of mixed draws compare.
-double mixed_draw(int i, RandomSource& source) {
+template <class Draws>
+double mixed_draw(int i, Draws& draws) {
   switch (i % 3) {
     case 0:
-      return source.uniform_float();
+      return draws.uniform_float();
     case 1:
-      return source.random_bit() ? 1.0 : 0.0;
+      return draws.random_bit() ? 1.0 : 0.0;
     default:
-      return static_cast<double>(source.uniform_index(5, 1000));
+      return static_cast<double>(draws.uniform_index(5, 1000));
   }
 }
 
-double mixed_draw(int i, RandomBurst& burst) {
-  switch (i % 3) {
-    case 0:
-      return burst.uniform_float();
-    case 1:
-      return burst.random_bit() ? 1.0 : 0.0;
-    default:
-      return static_cast<double>(burst.uniform_index(5, 1000));
+// The mixed draws of a source over its own stream started at `lanes`.
+std::vector<double> mixed_draws(const Lanes& lanes, int count) {
+  WordStream stream(lanes);
+  RandomSource source = RandomSourceAtState::over(stream);
+  std::vector<double> draws;
+  for (int i = 0; i < count; ++i) {
+    draws.push_back(mixed_draw(i, source));
   }
+  return draws;
 }
 
 TEST(RandomBurst, DrawsAsItsSourceAndHandsTheStreamBack) {
-  RandomSource source = RandomSource::this_thread();
-  std::vector<double> ahead;
-  {
-    RandomBurst burst(source);
+  // Bursts that end inside a block and across blocks, with the source drawing in between.
+  const std::vector<double> expected = mixed_draws(kStates[0], 400);
+  WordStream stream(kStates[0]);
+  RandomSource source = RandomSourceAtState::over(stream);
+  int i = 0;
+  for (const int length : {30, 1, 150, 0, 70}) {
     {
-      // A second burst from the same state draws ahead of the first and hands back first.
-      RandomBurst twin(source);
-      for (int i = 0; i < 60; ++i) {
-        ahead.push_back(mixed_draw(i, twin));
+      RandomBurst burst(source);
+      for (const int end = i + length; i < end; ++i) {
+        ASSERT_EQ(mixed_draw(i, burst), expected[i]) << i;
       }
     }
-    for (int i = 0; i < 30; ++i) {
-      ASSERT_EQ(mixed_draw(i, burst), ahead[i]) << i;
+    for (const int end = i + 20; i < end; ++i) {
+      ASSERT_EQ(mixed_draw(i, source), expected[i]) << i;
     }
-  }
-  // The source goes on where the first burst stopped, drawing what the twin drew there.
-  for (int i = 30; i < 60; ++i) {
-    ASSERT_EQ(mixed_draw(i, source), ahead[i]) << i;
   }
 }
 
 TEST(RandomBurst, AFaultEndsTheBurstWithItsDrawsHandedBack) {
-  RandomSource source = RandomSource::this_thread();
-  std::vector<double> ahead;
+  const std::vector<double> expected = mixed_draws(kStates[1], 100);
+  WordStream stream(kStates[1]);
+  RandomSource source = RandomSourceAtState::over(stream);
   try {
     RandomBurst burst(source);
-    {
-      RandomBurst twin(source);
-      for (int i = 0; i < 20; ++i) {
-        ahead.push_back(mixed_draw(i, twin));
-      }
-    }
-    for (int i = 0; i < 10; ++i) {
-      ASSERT_EQ(mixed_draw(i, burst), ahead[i]);
+    for (int i = 0; i < 80; ++i) {
+      ASSERT_EQ(mixed_draw(i, burst), expected[i]);
     }
     burst.uniform_index(7, 7);  // faults before drawing
     FAIL() << "an empty range must fault";
   } catch (const Fault& fault) {
     EXPECT_EQ(fault.text(), kEmptyRange);
   }
-  for (int i = 10; i < 20; ++i) {
-    ASSERT_EQ(mixed_draw(i, source), ahead[i]) << i;
+  for (int i = 80; i < 100; ++i) {
+    ASSERT_EQ(mixed_draw(i, source), expected[i]) << i;
   }
 }
 

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -253,6 +255,55 @@ TEST(Selectors, ACountTooLargeToHoldThrows) {
   EXPECT_FAULT(kMissingValue,
                roulette.select_parents(random, Population{}, std::uint64_t{1} << 62));
   EXPECT_FAULT(kEmptyRange, uniform.select_parents(random, Population{}, std::uint64_t{1} << 62));
+}
+
+TEST(Selectors, SelectionIntoGivenUpStorageDrawsAndCopiesTheSame) {
+  // The run hands the parents of one cycle to the next selection: their lists are refilled in
+  // place, whatever they held, and the result is what a fresh selection gives.
+  struct Case {
+    const char* name;
+    std::size_t storage;  // chromosomes given up, each with a list of three genes
+    Count count;
+  };
+  const Case cases[] = {{"none", 0, 5}, {"fewer", 2, 5},   {"as many", 5, 5},
+                        {"more", 7, 5}, {"count 0", 3, 0}, {"count absent", 6, std::nullopt}};
+  RouletteSelector roulette;
+  RandomSelector uniform;
+  for (const Case& c : cases) {
+    for (SelectionOperator* selector :
+         {static_cast<SelectionOperator*>(&roulette), static_cast<SelectionOperator*>(&uniform)}) {
+      SCOPED_TRACE(std::string(c.name) + (selector == &roulette ? ", roulette" : ", random"));
+      const auto draws = [] {
+        auto script = std::make_unique<ScriptedDraws>();
+        script->floats = {0.9, 0.2, 0.6, 0.99, 0.1};
+        script->indices = {3, 1, 0, 2, 1};
+        return script;
+      };
+      const auto fresh_script = draws();
+      RandomSource fresh_random(*fresh_script);
+      // Random selection copies an absent fitness as it stands; roulette needs every one.
+      const Population from = selector == &roulette ? population_of({1, 2, 3, 0.5}, 4)
+                                                    : population_of({1, std::nullopt, 3, 0.5}, 4);
+      const Population fresh = selector->select_parents(fresh_random, from, c.count);
+
+      Population storage;
+      std::vector<const Gene*> lists;
+      for (std::size_t i = 0; i < c.storage; ++i) {
+        storage.chromosomes.push_back(chromosome({7, 7, 7}, 9.0));
+        lists.push_back(storage.chromosomes.back().genes.data());
+      }
+      storage.generation = 8;
+      const auto script = draws();
+      RandomSource random(*script);
+      const Population reused = selector->select_parents(random, from, c.count, std::move(storage));
+
+      EXPECT_EQ(reused, fresh);
+      EXPECT_EQ(script->log, fresh_script->log);
+      for (std::size_t i = 0; i < std::min(lists.size(), reused.chromosomes.size()); ++i) {
+        EXPECT_EQ(reused.chromosomes[i].genes.data(), lists[i]) << i;
+      }
+    }
+  }
 }
 
 }  // namespace

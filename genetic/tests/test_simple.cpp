@@ -443,5 +443,71 @@ TEST(RunSimpleGa, ReplaysTheCycleOfSelectionCrossoverAndMutationStepByStep) {
   }
 }
 
+TEST(RunSimpleGa, AGeneOutsideTheMatrixInALaterGenerationEndsTheRun) {
+  // The first population and the children of the first cycle are orders of 0 .. 2; blend
+  // crossover makes the gene 3 only in the second cycle.
+  const FeedbackMarksEvaluator evaluator(SquareMatrix(3, {0, 1, 0, 0, 0, 1, 1, 0, 0}), 0);
+  ScriptedDraws script;
+  script.samples = {{0, 1, 2}, {0, 2, 1}};
+  script.indices = {0, 1, 0, 1};  // the parents in their order, both cycles
+  // alpha 1.5: a draw of 0.375 gives gamma 0, so the children are the parents swapped; a draw
+  // of 0 gives gamma -1.5, taking the genes 1 and 2 at the last position to 3.5 and -0.5.
+  script.floats = {// cycle 1: crossed, gamma 0 throughout, neither child mutated
+                   0.25, 0.375, 0.375, 0.375, 0.9, 0.9,
+                   // cycle 2: crossed, gamma -1.5 at the last position, neither child mutated
+                   0.25, 0.375, 0.375, 0.0, 0.9, 0.9};
+  RandomSource random(script);
+
+  const SimpleGaSettings settings{3, 2, 4, std::nullopt, std::nullopt, 0.5, 0.5};
+  RandomSelector selector;
+  EXPECT_FAULT(kMatrixOutOfBounds, run_simple_ga(settings, RandomSequenceGenerator{}, evaluator,
+                                                 selector, BlendCrossover{1.5}, SwapMutator{0.5},
+                                                 FitnessStatisticsRecorder{}, random));
+  // The fault came when the second cycle's children were scored, after every one of its draws.
+  EXPECT_TRUE(script.exhausted());
+  const Log cycle = {"index 0 2", "index 0 2", "float", "float",
+                     "float",     "float",     "float", "float"};
+  Log expected(2, "sample 3 3");
+  expected.insert(expected.end(), cycle.begin(), cycle.end());
+  expected.insert(expected.end(), cycle.begin(), cycle.end());
+  EXPECT_EQ(script.log, expected);
+}
+
+TEST(RunSimpleGa, KeepsNoWorkingSpaceOnceItHasReturned) {
+  // IPX and the matrix evaluators keep working space per thread from call to call; whatever a
+  // run or the calls before it left there goes when the run ends, also when a fault ends it.
+  RandomSource random = RandomSource::this_thread();
+  std::vector<double> cells(130 * 130);
+  for (double& cell : cells) {
+    cell = random.uniform_float() < 0.2 ? 1.0 : 0.0;
+  }
+  const FeedbackMarksEvaluator evaluator(SquareMatrix(130, cells), 0);
+  const auto fill_working_space = [&] {
+    // Genes too large for a table take the hashed sets; an order of the whole matrix, the bitset.
+    const GeneSequence huge{std::uint64_t{1} << 60, 5, std::uint64_t{1} << 61};
+    IpxCrossover{}.cross_genes(random, huge, huge);
+    evaluator.evaluate_genes(RandomSequenceGenerator{}.generate_chromosome(random, 130).genes);
+    ASSERT_GT(ipx_working_space_bytes(), 0U);
+    ASSERT_GT(evaluator_working_space_bytes(), 0U);
+  };
+  for (const std::uint64_t n_generations : {std::uint64_t{3}, std::uint64_t{0}}) {
+    SCOPED_TRACE(n_generations == 0 ? "ended by a fault" : "ended normally");
+    fill_working_space();
+    const SimpleGaSettings settings{130, 6, n_generations, std::nullopt, std::nullopt, 0.9, 0.5};
+    RouletteSelector selector;
+    const auto run = [&] {
+      return run_simple_ga(settings, RandomSequenceGenerator{}, evaluator, selector, IpxCrossover{},
+                           SwapMutator{0.1}, FitnessStatisticsRecorder{}, random);
+    };
+    if (n_generations == 0) {
+      EXPECT_FAULT(kMissingValue, run());
+    } else {
+      EXPECT_EQ(run().generations.size(), n_generations);
+    }
+    EXPECT_EQ(ipx_working_space_bytes(), 0U);
+    EXPECT_EQ(evaluator_working_space_bytes(), 0U);
+  }
+}
+
 }  // namespace
 }  // namespace genetic::testing

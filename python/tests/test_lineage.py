@@ -6,6 +6,7 @@ import sys
 import pytest
 
 import tessal_mosk as tm
+from support import refused_by_asan
 
 C = tm.Chromosome
 P = tm.Population
@@ -119,10 +120,13 @@ def test_gene_sequences_refused(genes, error, text):
     assert chromosome.genes == [9]
 
 
-def test_a_chromosome_list_is_read_as_it_iterates():
+# 2^40 chromosomes pass the list's size limit, then the allocator refuses them.
+@pytest.mark.parametrize(
+    "length", [0, 1, 10, pytest.param(2**40, marks=refused_by_asan), 2**62, sys.maxsize]
+)
+def test_a_chromosome_list_is_read_as_it_iterates(length):
     listed = [C([0], 1.0), C([1])]
-    for length in (0, 1, 10, 2**40, 2**62, sys.maxsize):
-        assert P(LyingLength(listed, length), 0).chromosomes == listed
+    assert P(LyingLength(listed, length), 0).chromosomes == listed
 
 
 def test_fitness():

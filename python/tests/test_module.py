@@ -195,31 +195,54 @@ def test_only_the_init_entry_is_exported():
     }
 
 
-def test_second_interpreter_is_refused(tmp_path):
-    interpreters = pytest.importorskip("_xxsubinterpreters")
-    marker = tmp_path / "outcome"
-    script = f"""
+def second_interpreters():
+    """Makers of a second interpreter in this version's private module, by configuration: one
+    that allows single-phase modules, so that the import reaches the module's own refusal, and,
+    where the version has it, the isolated one, which refuses such modules itself."""
+    if sys.version_info >= (3, 13):
+        import _interpreters as api
+
+        def make(config):
+            return lambda: api.create(api.new_config(config))
+
+        return api, {"legacy": make("legacy"), "isolated": make("isolated")}
+    import _xxsubinterpreters as api
+
+    if sys.version_info >= (3, 12):
+        return api, {
+            "legacy": lambda: api.create(isolated=False),
+            "isolated": lambda: api.create(isolated=True),
+        }
+    return api, {"legacy": api.create}
+
+
+SECOND_IMPORT = """
 import sys
-sys.path[:] = {sys.path!r}
+sys.path[:] = {path!r}
 try:
     import tessal_mosk
 except ImportError as error:
     outcome = "ImportError: " + str(error)
 else:
     outcome = "imported"
-with open({str(marker)!r}, "w") as out:
+with open({marker!r}, "w") as out:
     out.write(outcome)
 """
-    interpreter = interpreters.create()
-    try:
-        interpreters.run_string(interpreter, script)
-    finally:
-        interpreters.destroy(interpreter)
-    outcome = marker.read_text()
-    assert outcome.startswith("ImportError: ")
-    if sys.version_info < (3, 12):
-        # Later interpreters refuse single-phase modules in isolated interpreters themselves.
-        assert "sub-interpreters" in outcome
+
+
+def test_second_interpreter_is_refused(tmp_path):
+    api, makers = second_interpreters()
+    outcomes = {}
+    for config, make in makers.items():
+        marker = tmp_path / config
+        interpreter = make()
+        try:
+            api.run_string(interpreter, SECOND_IMPORT.format(path=sys.path, marker=str(marker)))
+        finally:
+            api.destroy(interpreter)
+        outcomes[config] = marker.read_text()
+    assert all(outcome.startswith("ImportError: ") for outcome in outcomes.values()), outcomes
+    assert "sub-interpreters" in outcomes["legacy"]
     # The first interpreter's module goes on working.
     assert tm.Chromosome([1]).genes == [1]
 
