@@ -1,7 +1,31 @@
-"""What several test files share: whether the sanitizers watch this process, and the figures
-that a test reports at the end of the run."""
+"""What several test files share: the module's classes with a valid construction of each,
+whether the sanitizers watch this process, and the figures that a test reports."""
 
 import pytest
+
+import tessal_mosk as tm
+
+C = tm.Chromosome
+
+CLASSES = [getattr(tm, name) for name in tm.__all__ if isinstance(getattr(tm, name), type)]
+# The kind enumerations: a member converts to its number.
+KINDS = [cls for cls in CLASSES if "__int__" in vars(cls)]
+
+
+def members(cls):
+    return [value for value in vars(cls).values() if type(value) is cls]
+
+
+# A valid construction of every class that has a constructor.
+CONSTRUCTED = {
+    C: ([0, 1, 2, 2**64 - 1], 1.5),
+    tm.Population: ([C([0, 1], 1.0), C([1, 0])], 3),
+    tm.HallOfFame: ([C([0, 1], 2.0), C([1, 0], 1.0)], {(0, 1), (1, 0)}, 2),
+    tm.ConvergenceKinds: (),
+    tm.MutatorSwap: (0.25,),
+    tm.SelectorKinds: (),
+    tm.SequencingSettings: (10, 0.8, 0.1, 6, 5, None, 4),
+}
 
 
 def _asan_loaded():
