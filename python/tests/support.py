@@ -1,5 +1,6 @@
 """What several test files share: the module's classes with a valid construction of each,
-whether the sanitizers watch this process, and the figures that a test reports."""
+stand-ins for user objects, whether the sanitizers watch this process, and the figures that a
+test reports."""
 
 import pytest
 
@@ -26,6 +27,58 @@ CONSTRUCTED = {
     tm.SelectorKinds: (),
     tm.SequencingSettings: (10, 0.8, 0.1, 6, 5, None, 4),
 }
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+class Raises:
+    """An integer or float conversion that raises the given exception."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __index__(self):
+        raise self.error
+
+    def __float__(self):
+        raise self.error
+
+
+class LyingLength:
+    """A sequence whose length disagrees with what it yields."""
+
+    def __init__(self, items, length):
+        self.items = items
+        self.length = length
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+class FailingItem:
+    """A sequence of two whose second item raises the given exception."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, index):
+        if index == 1:
+            raise self.error
+        if index > 1:
+            raise IndexError
+        return 0
 
 
 def _asan_loaded():

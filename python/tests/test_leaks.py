@@ -16,6 +16,7 @@ import pytest
 
 import support
 import tessal_mosk as tm
+from support import FailingItem, Index, LyingLength, Raises
 
 C = tm.Chromosome
 P = tm.Population
@@ -27,47 +28,11 @@ WARM_UP = 2000
 LIMIT = 2**20  # bytes
 
 
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
-
-
-class Raises:
-    """Conversions and iteration that raise."""
-
-    def __init__(self, error):
-        self.error = error
-
-    def __index__(self):
-        raise self.error
-
-    __float__ = __index__
-
-    def __len__(self):
-        return 2
-
-    def __getitem__(self, index):
-        raise self.error
-
-
-class WithCause:
-    def __index__(self):
-        raise TypeError("refused") from ValueError("root")
-
-
-class LyingLength:
-    def __init__(self, items, length):
-        self.items = items
-        self.length = length
-
-    def __len__(self):
-        return self.length
-
-    def __getitem__(self, index):
-        return self.items[index]
+def caused():
+    # A new error for every call, since raising one again lengthens its traceback.
+    error = TypeError("refused")
+    error.__cause__ = ValueError("root")
+    return error
 
 
 def refused_calls():
@@ -88,7 +53,7 @@ def refused_calls():
         ("u64 negative", lambda: S(-1, 0.5, 0.5), OverflowError),
         ("u64 too big", lambda: P([], 2**64), OverflowError),
         ("u64 index raises", lambda: H([], set(), Raises(ValueError("index"))), ValueError),
-        ("u64 index wrapped with cause", lambda: S(WithCause(), 0.5, 0.5), TypeError),
+        ("u64 index wrapped with cause", lambda: S(Raises(caused()), 0.5, 0.5), TypeError),
         ("optional u64 from str", lambda: S(1, 0.5, 0.5, "6"), TypeError),
         # floats
         ("float from str", lambda: tm.MutatorSwap("0.5"), TypeError),
@@ -100,8 +65,8 @@ def refused_calls():
         ("genes from set", lambda: C({0, 1}), TypeError),
         ("gene from str", lambda: C([0, "1"]), TypeError),
         ("gene negative", lambda: C([0, -1]), OverflowError),
-        ("gene item raises", lambda: C(Raises(ValueError("item"))), ValueError),
-        ("gene item raises TypeError", lambda: C(Raises(TypeError("item"))), TypeError),
+        ("gene item raises", lambda: C(FailingItem(ValueError("item"))), ValueError),
+        ("gene item raises TypeError", lambda: C(FailingItem(TypeError("item"))), TypeError),
         # lists of chromosomes
         ("chromosomes from str", lambda: P("ab", 0), TypeError),
         ("chromosome from int", lambda: P([chromosome, 0], 0), TypeError),

@@ -10,6 +10,7 @@ from hypothesis import strategies as st
 
 import support
 import tessal_mosk as tm
+from support import Index, LyingLength, Raises
 
 EXAMPLES = 300
 
@@ -89,33 +90,9 @@ RAISES = {}
 # --- arbitrary objects
 
 
-class IndexRaises:
-    def __init__(self, error):
-        self.error = error
-
-    def __index__(self):
-        raise self.error
-
-
-class IndexLies:
-    """An __index__ that gives something else than an int, or an int of any size."""
-
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
-
-
-class FloatRaises:
-    def __init__(self, error):
-        self.error = error
-
-    def __float__(self):
-        raise self.error
-
-
 class FloatLies:
+    """A __float__ that gives something else than a float."""
+
     def __init__(self, value):
         self.value = value
 
@@ -123,20 +100,13 @@ class FloatLies:
         return self.value
 
 
-class LengthLies:
+class LengthLies(LyingLength):
     """A sequence whose length is anything, raised or returned; it iterates its items."""
-
-    def __init__(self, items, length):
-        self.items = items
-        self.length = length
 
     def __len__(self):
         if isinstance(self.length, BaseException):
             raise self.length
         return self.length
-
-    def __getitem__(self, index):
-        return self.items[index]
 
 
 class IterationRaises(LengthLies):
@@ -171,9 +141,7 @@ class LyingSet(frozenset):
         return self.length
 
 
-ERRORS = st.sampled_from([HostileError("hostile"), TypeError("hostile")]).map(
-    lambda e: type(e)(*e.args)
-)
+ERRORS = st.sampled_from([HostileError, TypeError]).map(lambda kind: kind("hostile"))
 # Lengths that lie: none that an allocator could be asked to hold, only sizes beyond any list.
 LENGTHS = st.one_of(
     st.sampled_from([0, 1, 7, 2**62, sys.maxsize, 2**70, -1, "3", None, 2.5]), ERRORS
@@ -188,9 +156,9 @@ SCALARS = st.one_of(
     st.sampled_from(["\udc80", "a\0b", ""]),
     st.binary(max_size=4),
     st.none(),
-    ERRORS.map(IndexRaises),
-    ERRORS.map(FloatRaises),
-    st.one_of(st.integers(-(2**70), 2**70), st.text(max_size=2), FLOATS, st.none()).map(IndexLies),
+    # conversions that raise, and an __index__ or __float__ that gives anything
+    ERRORS.map(Raises),
+    st.one_of(st.integers(-(2**70), 2**70), st.text(max_size=2), FLOATS, st.none()).map(Index),
     st.one_of(FLOATS, st.integers(), st.text(max_size=2), st.none()).map(FloatLies),
 )
 
