@@ -8,11 +8,12 @@
 
 namespace genetic {
 
-namespace {
+// ---- IPX ----
+//
+// Two ways to the same children by the same draws: sets of genes kept in hash tables, for any
+// genes, and, for parents of small genes, a table indexed by gene.
 
-std::ptrdiff_t offset(std::size_t position) {
-  return static_cast<std::ptrdiff_t>(position);
-}
+namespace {
 
 // A set of genes, reused from call to call. Genes may take any 64-bit value, so whether a slot
 // is taken is kept apart from its key: a slot is taken when its stamp equals the current epoch,
@@ -66,13 +67,67 @@ class GeneSet {
   std::uint32_t epoch_ = 0;
 };
 
-// Working space of one IPX call, kept per thread so that a call allocates only its children.
-struct IpxScratch {
+// The hashed way's working space, kept per thread so that a call allocates only its children.
+struct HashedScratch {
   GeneSet first;   // genes held by child 1
   GeneSet second;  // genes held by child 2
   std::vector<unsigned char> fixed;
-  // For parents of small genes: per gene value, bit 0 when child 1 holds it, bit 1 for child 2.
+};
+
+// Writes the genes of `donor` that `child` does not hold yet, in the donor's order, into the
+// child's free positions from the front.
+void fill_free_positions(GeneSequence& child, const GeneSequence& donor, GeneSet& held,
+                         const std::vector<unsigned char>& fixed) {
+  std::size_t cursor = 0;
+  for (const Gene gene : donor) {
+    if (!held.insert(gene)) {
+      continue;
+    }
+    while (cursor < child.size() && fixed[cursor] != 0) {
+      ++cursor;
+    }
+    if (cursor == child.size()) {
+      fail_index();
+    }
+    child[cursor++] = gene;
+  }
+}
+
+// IPX for any genes: each bit is drawn as its position is reached, and the genes each child holds
+// are a hash set.
+std::pair<GeneSequence, GeneSequence> ipx_hashed(RandomSource& random, const GeneSequence& a,
+                                                 const GeneSequence& b, HashedScratch& scratch) {
+  const std::size_t n = a.size();
+  GeneSequence first(n);
+  GeneSequence second(n);
+  // Each set gains at most one gene per position plus the one that finds no place.
+  scratch.first.reset(n + 1);
+  scratch.second.reset(n + 1);
+  scratch.fixed.assign(n, 0);
+
+  for (std::size_t i = 0; i < n; ++i) {
+    if (random.random_bit()) {
+      continue;
+    }
+    if (i >= b.size()) {
+      fail_index();
+    }
+    first[i] = a[i];
+    second[i] = b[i];
+    scratch.fixed[i] = 1;
+    scratch.first.insert(a[i]);
+    scratch.second.insert(b[i]);
+  }
+  fill_free_positions(first, b, scratch.first, scratch.fixed);
+  fill_free_positions(second, a, scratch.second, scratch.fixed);
+  return {std::move(first), std::move(second)};
+}
+
+// The table way's working space, kept per thread like the hashed one.
+struct TableScratch {
+  // Per gene value, bit 0 when child 1 holds it, bit 1 for child 2.
   std::vector<unsigned char> held;
+  std::vector<unsigned char> fixed;
   std::vector<std::size_t> free_at;  // the free positions, ascending
   // The genes each child takes from the other parent, in that parent's order.
   std::vector<Gene> fill_first;
@@ -120,7 +175,7 @@ std::size_t collect_new_genes(const GeneSequence& donor, std::vector<unsigned ch
 // way; only the sets are a table of marks.
 std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const GeneSequence& a,
                                                      const GeneSequence& b, std::size_t table,
-                                                     IpxScratch& scratch) {
+                                                     TableScratch& scratch) {
   const std::size_t n = a.size();
   scratch.held.assign(table, 0);
   scratch.free_at.resize(n);
@@ -178,23 +233,33 @@ std::pair<GeneSequence, GeneSequence> ipx_with_table(RandomSource& random, const
   return {std::move(first), std::move(second)};
 }
 
-// Writes the genes of `donor` that `child` does not hold yet, in the donor's order, into the
-// child's free positions from the front.
-void fill_free_positions(GeneSequence& child, const GeneSequence& donor, GeneSet& held,
-                         const std::vector<unsigned char>& fixed) {
-  std::size_t cursor = 0;
-  for (const Gene gene : donor) {
-    if (!held.insert(gene)) {
-      continue;
+// Both ways' working space, one per thread.
+struct IpxScratch {
+  HashedScratch hashed;
+  TableScratch table;
+};
+
+}  // namespace
+
+std::pair<GeneSequence, GeneSequence> IpxCrossover::cross_genes(RandomSource& random,
+                                                                const GeneSequence& a,
+                                                                const GeneSequence& b) const {
+  thread_local IpxScratch scratch;
+  // The table way needs a b at least as long as a, and genes small enough for a table.
+  if (b.size() >= a.size()) {
+    if (const std::size_t table = gene_table_size(a, b); table != 0) {
+      return ipx_with_table(random, a, b, table, scratch.table);
     }
-    while (cursor < child.size() && fixed[cursor] != 0) {
-      ++cursor;
-    }
-    if (cursor == child.size()) {
-      fail_index();
-    }
-    child[cursor++] = gene;
   }
+  return ipx_hashed(random, a, b, scratch.hashed);
+}
+
+// ---- single point, blend and simulated binary ----
+
+namespace {
+
+std::ptrdiff_t offset(std::size_t position) {
+  return static_cast<std::ptrdiff_t>(position);
 }
 
 // The gene that a real child value stands for. The range is checked before the cast, since
@@ -207,41 +272,6 @@ Gene gene_of(double value) {
 }
 
 }  // namespace
-
-std::pair<GeneSequence, GeneSequence> IpxCrossover::cross_genes(RandomSource& random,
-                                                                const GeneSequence& a,
-                                                                const GeneSequence& b) const {
-  thread_local IpxScratch scratch;
-  const std::size_t n = a.size();
-  if (b.size() >= n) {
-    if (const std::size_t table = gene_table_size(a, b); table != 0) {
-      return ipx_with_table(random, a, b, table, scratch);
-    }
-  }
-  GeneSequence first(n);
-  GeneSequence second(n);
-  // Each set gains at most one gene per position plus the one that finds no place.
-  scratch.first.reset(n + 1);
-  scratch.second.reset(n + 1);
-  scratch.fixed.assign(n, 0);
-
-  for (std::size_t i = 0; i < n; ++i) {
-    if (random.random_bit()) {
-      continue;
-    }
-    if (i >= b.size()) {
-      fail_index();
-    }
-    first[i] = a[i];
-    second[i] = b[i];
-    scratch.fixed[i] = 1;
-    scratch.first.insert(a[i]);
-    scratch.second.insert(b[i]);
-  }
-  fill_free_positions(first, b, scratch.first, scratch.fixed);
-  fill_free_positions(second, a, scratch.second, scratch.fixed);
-  return {std::move(first), std::move(second)};
-}
 
 std::pair<GeneSequence, GeneSequence> PointCrossover::cross_genes(RandomSource& random,
                                                                   const GeneSequence& a,
@@ -297,6 +327,8 @@ std::pair<GeneSequence, GeneSequence> SimulatedBinaryCrossover::cross_genes(
   return {std::move(first), std::move(second)};
 }
 
+// ---- chromosomes and populations ----
+
 std::pair<Chromosome, Chromosome> CrossoverOperator::cross_chromosomes(RandomSource& random,
                                                                        const Chromosome& a,
                                                                        const Chromosome& b) const {
@@ -330,9 +362,11 @@ Population CrossoverOperator::cross_population(RandomSource& random, const Popul
       children.chromosomes.push_back(first);
       children.chromosomes.push_back(second);
     } else {
-      auto [child_1, child_2] = cross_genes(random, first.genes, second.genes);
-      children.chromosomes.push_back(Chromosome{std::move(child_1), std::nullopt});
-      children.chromosomes.push_back(Chromosome{std::move(child_2), std::nullopt});
+      // Called by its own name, so bound when compiling: the children are those of cross_genes,
+      // whatever a derived operator makes of cross_chromosomes.
+      auto [child_1, child_2] = CrossoverOperator::cross_chromosomes(random, first, second);
+      children.chromosomes.push_back(std::move(child_1));
+      children.chromosomes.push_back(std::move(child_2));
     }
     pair = pair + 1 == pairs ? 0 : pair + 1;
   } while (children.chromosomes.size() < target);

@@ -57,7 +57,7 @@ struct CacheLineAllocator {
 using BitWords = std::vector<std::uint64_t, CacheLineAllocator<std::uint64_t>>;
 
 // The marks of a matrix (cells unequal to 0.0) as bit rows and bit columns, so that the marks
-// between one gene and a set of genes are counted a word at a time.
+// between one gene and a set of genes are counted a word at a time (mark_counting.hpp).
 class MarkBits {
  public:
   explicit MarkBits(const SquareMatrix& matrix);
@@ -137,29 +137,5 @@ class ValueEvaluator : public SequenceEvaluator {
  private:
   double value_;
 };
-
-// The counting at the heart of the matrix scores, in a portable and a wide (AVX2) form; the
-// evaluators choose one, and the tests hold both to the same results.
-namespace mark_counting {
-
-// For distinct genes all below the side, walked in order with `seen` the genes of earlier
-// positions: `total` is the sum over positions k of weight(k) times the marks into the gene at
-// k from the genes seen (its bit column masked by `seen`), plus, `with_rows`, the marks from it
-// to them. weight(k) is k when `weighted`, else 1. `distinct` is false, and `total`
-// meaningless, when a gene repeats or lies outside the matrix. `seen` must hold
-// MarkBits::stride() words, 32-byte aligned; it is cleared first and, for distinct genes, ends
-// holding them all. The wide form, asked for where it is not available, gives the portable one.
-struct EarlierMarks {
-  bool distinct = false;
-  std::uint64_t total = 0;
-};
-
-enum class Form { kPortable, kWide };
-
-bool wide_available() noexcept;
-EarlierMarks earlier_marks(Form form, const MarkBits& marks, const GeneSequence& genes,
-                           bool with_rows, bool weighted, std::uint64_t* seen) noexcept;
-
-}  // namespace mark_counting
 
 }  // namespace genetic

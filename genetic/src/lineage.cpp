@@ -97,6 +97,7 @@ void admit(HallOfFame& hall, const Chromosome& candidate) {
     if (!above) {
       fail_missing();
     }
+    // Strict: a tie stays behind the entry already in, and a NaN on either side passes none.
     if (!(f > *above)) {
       break;
     }

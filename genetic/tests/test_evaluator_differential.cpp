@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "genetic/src/evaluator.hpp"
+#include "genetic/src/mark_counting.hpp"
 #include "reference_evaluator.hpp"
 #include "test_support.hpp"
 
@@ -301,10 +302,11 @@ TEST(EvaluatorDifferential, PortableAndWideCountingAgree) {
           SCOPED_TRACE("side " + std::to_string(side) + " rows " + std::to_string(with_rows) +
                        " weighted " + std::to_string(weighted) + " genes " +
                        ::testing::PrintToString(genes));
-          const auto portable = mark_counting::earlier_marks(
-              Form::kPortable, marks, genes, with_rows, weighted, portable_seen.data());
-          const auto wide = mark_counting::earlier_marks(Form::kWide, marks, genes, with_rows,
-                                                         weighted, wide_seen.data());
+          const mark_counting::Options options{.with_rows = with_rows, .weighted = weighted};
+          const auto portable = mark_counting::earlier_marks(Form::kPortable, marks, genes, options,
+                                                             portable_seen.data());
+          const auto wide =
+              mark_counting::earlier_marks(Form::kWide, marks, genes, options, wide_seen.data());
           ASSERT_EQ(portable.distinct, distinct);
           ASSERT_EQ(wide.distinct, distinct);
           if (!distinct) {

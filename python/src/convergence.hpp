@@ -11,22 +11,12 @@
 namespace tessal_mosk {
 
 enum class ConvergenceKind : std::uint8_t { Never };
+binding::PythonClass& python_class(binding::Type<ConvergenceKind>);  // ConvergenceKinds
 
-struct Convergence {
-  struct Kind {
-    ConvergenceKind kind;
-  };
-  std::variant<Kind> choice;
-};
+// Its one variant, Kind, is a ConvergenceKinds member.
+using Convergence = std::variant<ConvergenceKind>;
 
 // A ConvergenceKinds member, or the enumeration's TypeError.
 Convergence extract_convergence(PyObject* object);
 
 }  // namespace tessal_mosk
-
-namespace tessal_mosk::binding {
-
-template <>
-ClassOf<ConvergenceKind>& python_class<ConvergenceKind>();
-
-}  // namespace tessal_mosk::binding

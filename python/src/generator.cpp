@@ -1,35 +1,21 @@
 #include "python/src/generator.hpp"
 
-#include "python/src/binding/argument_enum.hpp"
-#include "python/src/binding/convert.hpp"
-#include "python/src/binding/kind_class.hpp"
+#include "python/src/binding/define.hpp"
 
 namespace tessal_mosk {
 
+binding::PythonClass& python_class(binding::Type<GeneratorKind>) {
+  return binding::define_class<GeneratorKind>({
+      .name = "GeneratorKinds",
+      .doc = "Generator kinds. Primary use is for generators without further parameters.",
+      .members = {"RandomSequence"},
+      .constructible = false,
+  });
+}
+
 Generator extract_generator(PyObject* object) {
-  static constexpr binding::Variant<Generator> variants[] = {
-      {"Kind",
-       [](PyObject* o) {
-         return Generator{Generator::Kind{binding::ObjectOf<GeneratorKind>::from_python(o)}};
-       }},
-  };
-  return binding::extract_enum("Generator", variants, object);
+  return binding::extract_enum("Generator", object,
+                               {binding::kind_variant<Generator, GeneratorKind>("Kind")});
 }
 
 }  // namespace tessal_mosk
-
-namespace tessal_mosk::binding {
-
-template <>
-KindClass<GeneratorKind>& python_class<GeneratorKind>() {
-  static constexpr const char* members[] = {"RandomSequence"};
-  static auto& cls = make_class<KindClass<GeneratorKind>>(KindSpec{
-      .name = "GeneratorKinds",
-      .doc = "Generator kinds. Primary use is for generators without further parameters.",
-      .members = members,
-      .constructible = false,
-  });
-  return cls;
-}
-
-}  // namespace tessal_mosk::binding

@@ -11,22 +11,12 @@
 namespace tessal_mosk {
 
 enum class GeneratorKind : std::uint8_t { RandomSequence };
+binding::PythonClass& python_class(binding::Type<GeneratorKind>);  // GeneratorKinds
 
-struct Generator {
-  struct Kind {
-    GeneratorKind kind;
-  };
-  std::variant<Kind> choice;
-};
+// Its one variant, Kind, is a GeneratorKinds member.
+using Generator = std::variant<GeneratorKind>;
 
 // A GeneratorKinds member, or the enumeration's TypeError.
 Generator extract_generator(PyObject* object);
 
 }  // namespace tessal_mosk
-
-namespace tessal_mosk::binding {
-
-template <>
-ClassOf<GeneratorKind>& python_class<GeneratorKind>();
-
-}  // namespace tessal_mosk::binding

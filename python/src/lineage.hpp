@@ -6,11 +6,8 @@
 
 namespace tessal_mosk::binding {
 
-template <>
-ClassOf<genetic::Chromosome>& python_class<genetic::Chromosome>();
-template <>
-ClassOf<genetic::Population>& python_class<genetic::Population>();
-template <>
-ClassOf<genetic::HallOfFame>& python_class<genetic::HallOfFame>();
+PythonClass& python_class(Type<genetic::Chromosome>);
+PythonClass& python_class(Type<genetic::Population>);
+PythonClass& python_class(Type<genetic::HallOfFame>);
 
 }  // namespace tessal_mosk::binding

@@ -8,11 +8,9 @@
 #include "python/src/binding/classes.hpp"
 #include "python/src/binding/error.hpp"
 #include "python/src/binding/function.hpp"
-#include "python/src/binding/kind_class.hpp"
 #include "python/src/binding/lock.hpp"
 #include "python/src/binding/python.hpp"
 #include "python/src/binding/ref.hpp"
-#include "python/src/binding/value_class.hpp"
 #include "python/src/convergence.hpp"
 #include "python/src/generator.hpp"
 #include "python/src/lineage.hpp"
@@ -27,16 +25,18 @@ namespace {
 using binding::Ref;
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT,
-    "tessal_mosk",
-    "A Python module implemented natively in C++ that searches for the best order of a set of "
-    "elements with a simple genetic algorithm.",
-    0,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    .m_base = PyModuleDef_HEAD_INIT,
+    .m_name = "tessal_mosk",
+    .m_doc =
+        "A Python module implemented natively in C++ that searches for the best order of a "
+        "set of elements with a simple genetic algorithm.",
+    .m_size = 0,
+    // The function is added with the classes, and the module is initialised in a single phase.
+    .m_methods = nullptr,
+    .m_slots = nullptr,
+    .m_traverse = nullptr,
+    .m_clear = nullptr,
+    .m_free = nullptr,
 };
 
 // The interpreter that imported the module first; the module object belongs to it.
@@ -71,7 +71,7 @@ void add_name(PyObject* module, const char* name, PyObject* object) {
 
 template <class T>
 void add_class(PyObject* module) {
-  auto& cls = binding::python_class<T>();
+  binding::PythonClass& cls = binding::python_class<T>();
   add_name(module, cls.name(), reinterpret_cast<PyObject*>(cls.type()));
 }
 

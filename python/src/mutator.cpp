@@ -1,51 +1,32 @@
 #include "python/src/mutator.hpp"
 
-#include "python/src/binding/argument_enum.hpp"
-#include "python/src/binding/convert.hpp"
-#include "python/src/binding/kind_class.hpp"
-#include "python/src/binding/value_class.hpp"
+#include "python/src/binding/define.hpp"
 
 namespace tessal_mosk {
 
-Mutator extract_mutator(PyObject* object) {
-  static constexpr binding::Variant<Mutator> variants[] = {
-      {"Swap",
-       [](PyObject* o) {
-         return Mutator{Mutator::Swap{binding::ObjectOf<MutatorSwap>::from_python(o).p_swap}};
-       }},
-  };
-  return binding::extract_enum("Mutator", variants, object);
-}
-
-}  // namespace tessal_mosk
-
-namespace tessal_mosk::binding {
-
-template <>
-KindClass<MutatorKind>& python_class<MutatorKind>() {
-  static constexpr const char* members[] = {"Swap"};
-  static auto& cls = make_class<KindClass<MutatorKind>>(KindSpec{
+binding::PythonClass& python_class(binding::Type<MutatorKind>) {
+  return binding::define_class<MutatorKind>({
       .name = "MutatorKinds",
       .doc = "Mutator kinds to select from.",
-      .members = members,
+      .members = {"Swap"},
       .constructible = false,
   });
-  return cls;
 }
 
-template <>
-ValueClass<MutatorSwap>& python_class<MutatorSwap>() {
-  static constexpr Field<MutatorSwap> fields[] = {
-      field<Float, &MutatorSwap::p_swap>("p_swap", "Probability that a position is swapped."),
-  };
-  static auto& cls = make_class<ValueClass<MutatorSwap>>(ValueClassSpec<MutatorSwap>{
+binding::PythonClass& python_class(binding::Type<MutatorSwap>) {
+  return binding::define_class<MutatorSwap>({
       .name = "MutatorSwap",
       .doc = "Swap mutation by independently checking each position to be swapped with a random "
              "other.\n\n`p_swap` represents the probability that a position is swapped.",
-      .fields = fields,
+      .fields = {binding::field<binding::Float, &MutatorSwap::p_swap>(
+          "p_swap", "Probability that a position is swapped.")},
       .required = 1,
   });
-  return cls;
 }
 
-}  // namespace tessal_mosk::binding
+Mutator extract_mutator(PyObject* object) {
+  return binding::extract_enum("Mutator", object,
+                               {binding::object_variant<Mutator, MutatorSwap>("Swap")});
+}
+
+}  // namespace tessal_mosk

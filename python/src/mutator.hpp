@@ -11,28 +11,17 @@
 namespace tessal_mosk {
 
 enum class MutatorKind : std::uint8_t { Swap };
+binding::PythonClass& python_class(binding::Type<MutatorKind>);  // MutatorKinds
 
 struct MutatorSwap {
   double p_swap = 0.0;
 };
+binding::PythonClass& python_class(binding::Type<MutatorSwap>);  // MutatorSwap
 
-struct Mutator {
-  struct Swap {
-    double p_swap;
-  };
-  std::variant<Swap> choice;
-};
+// Its one variant, Swap, is the value of a MutatorSwap.
+using Mutator = std::variant<MutatorSwap>;
 
-// The p_swap of a MutatorSwap, or the enumeration's TypeError.
+// A MutatorSwap's value, or the enumeration's TypeError.
 Mutator extract_mutator(PyObject* object);
 
 }  // namespace tessal_mosk
-
-namespace tessal_mosk::binding {
-
-template <>
-ClassOf<MutatorKind>& python_class<MutatorKind>();
-template <>
-ClassOf<MutatorSwap>& python_class<MutatorSwap>();
-
-}  // namespace tessal_mosk::binding

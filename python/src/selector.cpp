@@ -1,35 +1,21 @@
 #include "python/src/selector.hpp"
 
-#include "python/src/binding/argument_enum.hpp"
-#include "python/src/binding/convert.hpp"
-#include "python/src/binding/kind_class.hpp"
+#include "python/src/binding/define.hpp"
 
 namespace tessal_mosk {
 
+binding::PythonClass& python_class(binding::Type<SelectorKind>) {
+  return binding::define_class<SelectorKind>({
+      .name = "SelectorKinds",
+      .doc = "Selector kinds. What individual selection method to use.",
+      .members = {"Roulette", "Random"},
+      .constructible = true,
+  });
+}
+
 Selector extract_selector(PyObject* object) {
-  static constexpr binding::Variant<Selector> variants[] = {
-      {"Kind",
-       [](PyObject* o) {
-         return Selector{Selector::Kind{binding::ObjectOf<SelectorKind>::from_python(o)}};
-       }},
-  };
-  return binding::extract_enum("Selector", variants, object);
+  return binding::extract_enum("Selector", object,
+                               {binding::kind_variant<Selector, SelectorKind>("Kind")});
 }
 
 }  // namespace tessal_mosk
-
-namespace tessal_mosk::binding {
-
-template <>
-KindClass<SelectorKind>& python_class<SelectorKind>() {
-  static constexpr const char* members[] = {"Roulette", "Random"};
-  static auto& cls = make_class<KindClass<SelectorKind>>(KindSpec{
-      .name = "SelectorKinds",
-      .doc = "Selector kinds. What individual selection method to use.",
-      .members = members,
-      .constructible = true,
-  });
-  return cls;
-}
-
-}  // namespace tessal_mosk::binding

@@ -11,22 +11,12 @@
 namespace tessal_mosk {
 
 enum class SelectorKind : std::uint8_t { Roulette, Random };
+binding::PythonClass& python_class(binding::Type<SelectorKind>);  // SelectorKinds
 
-struct Selector {
-  struct Kind {
-    SelectorKind kind;
-  };
-  std::variant<Kind> choice;
-};
+// Its one variant, Kind, is a SelectorKinds member.
+using Selector = std::variant<SelectorKind>;
 
 // A SelectorKinds member, or the enumeration's TypeError.
 Selector extract_selector(PyObject* object);
 
 }  // namespace tessal_mosk
-
-namespace tessal_mosk::binding {
-
-template <>
-ClassOf<SelectorKind>& python_class<SelectorKind>();
-
-}  // namespace tessal_mosk::binding

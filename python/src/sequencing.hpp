@@ -17,12 +17,6 @@ struct SequencingSettings {
   double p_crossover = 0.0;
   double p_mutation = 0.0;
 };
+binding::PythonClass& python_class(binding::Type<SequencingSettings>);  // SequencingSettings
 
 }  // namespace tessal_mosk
-
-namespace tessal_mosk::binding {
-
-template <>
-ClassOf<SequencingSettings>& python_class<SequencingSettings>();
-
-}  // namespace tessal_mosk::binding

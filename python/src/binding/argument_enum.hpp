@@ -1,13 +1,17 @@
-// Argument enumerations: a native choice into which one argument is converted by trying its
-// variants in order. When none converts, one TypeError tells what each variant refused.
+// Argument enumerations: a native choice (a std::variant of the payloads) into which one argument
+// is converted by trying its variants in order. When none converts, one TypeError tells what each
+// variant refused.
 #pragma once
 
-#include <array>
-#include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
+#include "python/src/binding/classes.hpp"
 #include "python/src/binding/error.hpp"
 #include "python/src/binding/python.hpp"
 
@@ -20,6 +24,26 @@ struct Variant {
   Choice (*extract)(PyObject* object);
 };
 
+// The payload is a copy of the value of an instance of T's class.
+template <class Choice, class T>
+Choice extract_instance(PyObject* object) {
+  return Choice(std::in_place_type<T>, read_instance<T>(object));
+}
+
+// The variant whose payload is the whole value of an object of the value class T.
+template <class Choice, class T>
+constexpr Variant<Choice> object_variant(const char* name) {
+  static_assert(!std::is_enum_v<T>, "a kind member is a kind_variant");
+  return {name, &extract_instance<Choice, T>};
+}
+
+// The variant whose payload is a member of the kind enumeration E.
+template <class Choice, class E>
+constexpr Variant<Choice> kind_variant(const char* name) {
+  static_assert(std::is_enum_v<E>, "an object of a value class is an object_variant");
+  return {name, &extract_instance<Choice, E>};
+}
+
 // TypeError "failed to extract field {enum}::{variant}.0" caused by the payload's error.
 PythonError field_error(std::string_view enum_name, std::string_view variant, PythonError cause);
 
@@ -28,19 +52,22 @@ PythonError field_error(std::string_view enum_name, std::string_view variant, Py
 PythonError enum_error(std::string_view enum_name, std::span<const char* const> variants,
                        std::span<const PythonError> errors);
 
-template <class Choice, std::size_t N>
-Choice extract_enum(std::string_view enum_name, const Variant<Choice> (&variants)[N],
-                    PyObject* object) {
-  std::array<const char*, N> names{};
+// The payload of the first of `variants` that converts `object`, or the enumeration's TypeError.
+template <class Choice>
+Choice extract_enum(std::string_view enum_name, PyObject* object,
+                    std::initializer_list<Variant<Choice>> variants) {
   std::vector<PythonError> errors;
-  errors.reserve(N);
-  for (std::size_t i = 0; i < N; ++i) {
-    names[i] = variants[i].name;
+  errors.reserve(variants.size());
+  for (const Variant<Choice>& variant : variants) {
     try {
-      return variants[i].extract(object);
+      return variant.extract(object);
     } catch (PythonError& error) {
-      errors.push_back(field_error(enum_name, variants[i].name, std::move(error)));
+      errors.push_back(field_error(enum_name, variant.name, std::move(error)));
     }
+  }
+  std::vector<const char*> names;
+  for (const Variant<Choice>& variant : variants) {
+    names.push_back(variant.name);
   }
   throw enum_error(enum_name, names, errors);
 }

@@ -49,6 +49,23 @@ bool names_parameter(PyObject* keyword, const char* parameter) {
   throw PythonError::make(PyExc_TypeError, text.get());
 }
 
+// The items of a tuple, borrowed; none for a null tuple.
+std::vector<PyObject*> tuple_items(PyObject* tuple) {
+  std::vector<PyObject*> items;
+  if (tuple == nullptr) {
+    return items;
+  }
+  const Py_ssize_t size = PyTuple_Size(tuple);
+  if (size < 0) {
+    raise_pending();
+  }
+  items.reserve(static_cast<std::size_t>(size));
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    items.push_back(PyTuple_GetItem(tuple, i));
+  }
+  return items;
+}
+
 ArgumentSlots match(const ArgumentSpec& spec, std::span<PyObject* const> positional,
                     std::span<const Keyword> keywords) {
   const std::size_t count = spec.parameters.size();
@@ -115,17 +132,7 @@ std::string ArgumentSpec::signature() const {
 }
 
 ArgumentSlots match_arguments(const ArgumentSpec& spec, PyObject* args, PyObject* kwargs) {
-  std::vector<PyObject*> positional;
-  if (args != nullptr) {
-    const Py_ssize_t size = PyTuple_Size(args);
-    if (size < 0) {
-      raise_pending();
-    }
-    positional.reserve(static_cast<std::size_t>(size));
-    for (Py_ssize_t i = 0; i < size; ++i) {
-      positional.push_back(PyTuple_GetItem(args, i));
-    }
-  }
+  const std::vector<PyObject*> positional = tuple_items(args);
   std::vector<Keyword> keywords;
   if (kwargs != nullptr) {
     Py_ssize_t at = 0;
@@ -140,16 +147,11 @@ ArgumentSlots match_arguments(const ArgumentSpec& spec, PyObject* args, PyObject
 
 ArgumentSlots match_arguments(const ArgumentSpec& spec, PyObject* const* args, Py_ssize_t nargs,
                               PyObject* kwnames) {
+  const std::vector<PyObject*> names = tuple_items(kwnames);
   std::vector<Keyword> keywords;
-  if (kwnames != nullptr) {
-    const Py_ssize_t size = PyTuple_Size(kwnames);
-    if (size < 0) {
-      raise_pending();
-    }
-    keywords.reserve(static_cast<std::size_t>(size));
-    for (Py_ssize_t i = 0; i < size; ++i) {
-      keywords.emplace_back(PyTuple_GetItem(kwnames, i), args[nargs + i]);
-    }
+  keywords.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    keywords.emplace_back(names[i], args[static_cast<std::size_t>(nargs) + i]);
   }
   return match(spec, std::span<PyObject* const>(args, static_cast<std::size_t>(nargs)), keywords);
 }

@@ -48,6 +48,8 @@ class SharedBorrow {
       raise(PyExc_RuntimeError, "Already mutably borrowed");
     }
   }
+  // An empty guard, which holds nothing.
+  SharedBorrow() noexcept : flag_(nullptr) {}
   // An empty guard when the value is written; `held()` tells.
   static SharedBorrow attempt(BorrowFlag& flag) noexcept {
     return SharedBorrow(flag.try_share() ? &flag : nullptr);

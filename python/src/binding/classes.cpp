@@ -47,7 +47,13 @@ Ref PythonClass::make_type(std::vector<PyType_Slot> slots, std::size_t basicsize
   if (!instantiable) {
     flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
   }
-  PyType_Spec spec{dotted_name_.c_str(), static_cast<int>(basicsize), 0, flags, slots.data()};
+  PyType_Spec spec = {
+      .name = dotted_name_.c_str(),
+      .basicsize = static_cast<int>(basicsize),
+      .itemsize = 0,
+      .flags = flags,
+      .slots = slots.data(),
+  };
   return check(PyType_FromSpecWithBases(&spec, reinterpret_cast<PyObject*>(&PyBaseObject_Type)));
 }
 

@@ -65,47 +65,45 @@ class PythonClass {
   PyTypeObject* type_ = nullptr;
 };
 
+// Names the native type T as an argument, so that the function that belongs to T is chosen.
 template <class T>
-class ValueClass;
-template <class E>
-class KindClass;
+struct Type {};
 
-// Kind enumerations hold an enum; every other class a plain struct.
+// The Python class whose instances hold a T, made on the first call and kept for the process.
+// It is made by `python_class(Type<T>)`, which T's header declares and T's unit defines with
+// `define_class` (binding/define.hpp); argument-dependent lookup finds it beside T, or in this
+// namespace for a type of the core.
 template <class T>
-using ClassOf = std::conditional_t<std::is_enum_v<T>, KindClass<T>, ValueClass<T>>;
-
-// The Python class whose instances hold a T. Each unit declares the specialisations for its
-// classes in its header and defines them beside their tables.
-template <class T>
-ClassOf<T>& python_class();
-
-// Builds a class once; it is never destroyed.
-template <class C, class Spec>
-C& make_class(const Spec& spec) {
-  return *new C(spec);
+PythonClass& python_class() {
+  static PythonClass& cls = python_class(Type<T>{});
+  return cls;
 }
 
-// A new instance of `type` holding `value`, or null with the interpreter's error set.
+namespace detail {
+
+// Puts `value` into `object`, a new instance of T's layout whose value is not yet made.
 template <class T>
-PyObject* allocate_instance(PyTypeObject* type, T value) {
-  PyObject* object = PyType_GenericAlloc(type, 0);
-  if (object == nullptr) {
-    return nullptr;
-  }
-  Instance<T>& instance = instance_of<T>(object);
+Ref fill_instance(Ref object, T&& value) noexcept {
+  static_assert(std::is_nothrow_move_constructible_v<T>);
+  Instance<T>& instance = instance_of<T>(object.get());
   std::construct_at(&instance.value, std::move(value));
   std::construct_at(&instance.borrow);
   return object;
 }
 
+}  // namespace detail
+
 // A constructor's new instance of `type` holding `value`; the interpreter's error otherwise.
 template <class T>
-PyObject* construct_instance(PyTypeObject* type, T value) {
-  PyObject* made = allocate_instance(type, std::move(value));
-  if (made == nullptr) {
-    raise_pending();
-  }
-  return made;
+Ref construct_instance(PyTypeObject* type, T value) {
+  return detail::fill_instance<T>(check(PyType_GenericAlloc(type, 0)), std::move(value));
+}
+
+// A new instance of T's class as a result object.
+template <class T>
+Ref new_instance(T value) {
+  return detail::fill_instance<T>(
+      result(PyType_GenericAlloc(python_class<T>().type_for_result(), 0)), std::move(value));
 }
 
 template <class T>
@@ -117,12 +115,6 @@ void deallocate_instance(PyObject* object) noexcept {
   auto* free = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
   free(object);
   Py_DECREF(type);
-}
-
-// A new instance of T's class as a result object.
-template <class T>
-Ref new_instance(T value) {
-  return result(allocate_instance(python_class<T>().type_for_result(), std::move(value)));
 }
 
 // Reads a copy of the value of an instance of T's class: TypeError "'{}' object cannot be cast
@@ -138,15 +130,35 @@ T read_instance(PyObject* object) {
   return instance.value;
 }
 
-template <class F>
-void* slot_function(F* function) noexcept {
-  return reinterpret_cast<void*>(function);
-}
-
 Ref not_implemented();
 // `==` and `!=` from whether the operands are equal; every other operator declines.
 Ref comparison_result(int op, bool equal);
 // The other operand of a comparison is being written.
 [[noreturn]] void fail_other_operand_borrowed();
+
+// A shared borrow of `self` for a comparison by `op`. Empty, so that the comparison declines, when
+// `self` is not an instance of `cls`, is being written, or `op` is no comparison operator.
+template <class T>
+SharedBorrow borrow_for_comparison(PythonClass& cls, PyObject* self, int op) {
+  if (!cls.is_instance(self)) {
+    return SharedBorrow();
+  }
+  SharedBorrow borrow = SharedBorrow::attempt(instance_of<T>(self).borrow);
+  if (!borrow.held() || op < Py_LT || op > Py_GE) {
+    return SharedBorrow();
+  }
+  return borrow;
+}
+
+// A shared borrow of `other`, an instance of the class of the comparison: a fault while it is
+// written.
+template <class T>
+SharedBorrow borrow_other_operand(PyObject* other) {
+  SharedBorrow borrow = SharedBorrow::attempt(instance_of<T>(other).borrow);
+  if (!borrow.held()) {
+    fail_other_operand_borrowed();
+  }
+  return borrow;
+}
 
 }  // namespace tessal_mosk::binding

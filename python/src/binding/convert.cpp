@@ -88,31 +88,6 @@ void put(PyObject* list, std::size_t index, Ref item) {
 
 }  // namespace sequence
 
-genetic::GeneSequenceSet GeneSets::from_python(PyObject* object) {
-  if (!PyAnySet_Check(object)) {
-    raise(PyExc_TypeError, cast_error_text(object, "set"));
-  }
-  genetic::GeneSequenceSet values;
-  const Ref iterator = sequence::iterate(object);
-  while (const Ref item = sequence::next(iterator.get())) {
-    values.insert(Genes::from_python(item.get()));
-  }
-  return values;
-}
-
-Ref GeneSets::to_python(const genetic::GeneSequenceSet& values) {
-  Ref set = result(PySet_New(nullptr));
-  for (const genetic::GeneSequence& genes : values) {
-    const Ref tuple = result(PyTuple_New(static_cast<Py_ssize_t>(genes.size())));
-    for (std::size_t i = 0; i < genes.size(); ++i) {
-      result_status(PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i),
-                                    U64::to_python(genes[i]).release()));
-    }
-    result_status(PySet_Add(set.get(), tuple.get()));
-  }
-  return set;
-}
-
 // Instantiated here so that every kind compiles, also those no class uses yet.
 template struct SequenceOf<U64>;
 template struct SequenceOf<Float>;

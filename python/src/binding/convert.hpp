@@ -10,14 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "genetic/src/lineage.hpp"
 #include "python/src/binding/classes.hpp"
 #include "python/src/binding/error.hpp"
-// Reading or making an instance of a class needs the class templates complete.
-#include "python/src/binding/kind_class.hpp"
 #include "python/src/binding/python.hpp"
 #include "python/src/binding/ref.hpp"
-#include "python/src/binding/value_class.hpp"
 
 namespace tessal_mosk::binding {
 
@@ -120,12 +116,5 @@ using Genes = SequenceOf<U64>;
 using Floats = SequenceOf<Float>;
 template <class T>
 using ListOf = SequenceOf<ObjectOf<T>>;
-
-// A set or frozenset of gene sequences; read back as a set of tuples, which a set member can be.
-struct GeneSets {
-  using Native = genetic::GeneSequenceSet;
-  static Native from_python(PyObject* object);
-  static Ref to_python(const Native& values);
-};
 
 }  // namespace tessal_mosk::binding

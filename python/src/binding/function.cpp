@@ -4,12 +4,12 @@
 
 namespace tessal_mosk::binding {
 
-PyMethodDef& make_method_def(const FunctionSpec& spec, FastcallWithKeywords entry) {
+PyMethodDef& make_method_def(const FunctionSpec& spec, FastcallWithKeywords function) {
   // Both live as long as the process: function objects point into them.
   const auto* doc = new std::string(std::string(spec.arguments.function_name) +
                                     spec.arguments.signature() + "\n--\n\n" + spec.doc);
   return *new PyMethodDef{spec.arguments.function_name,
-                          reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry)),
+                          reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function)),
                           METH_FASTCALL | METH_KEYWORDS, doc->c_str()};
 }
 

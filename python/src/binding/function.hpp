@@ -3,6 +3,7 @@
 #pragma once
 
 #include "python/src/binding/arguments.hpp"
+#include "python/src/binding/entry.hpp"
 #include "python/src/binding/error.hpp"
 #include "python/src/binding/python.hpp"
 #include "python/src/binding/ref.hpp"
@@ -19,21 +20,19 @@ struct FunctionSpec {
   Ref (*body)(const ArgumentSlots& arguments);
 };
 
+// The body of F's entry: its arguments matched, then F's own body.
 template <const FunctionSpec& F>
-PyObject* function_entry(PyObject*, PyObject* const* args, Py_ssize_t nargs,
-                         PyObject* kwnames) noexcept {
-  return guarded<PyObject*>(nullptr, [&] {
-    return F.body(match_arguments(F.arguments, args, nargs, kwnames)).release();
-  });
+Ref call_function(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return F.body(match_arguments(F.arguments, args, nargs, kwnames));
 }
 
 // A method definition that lives as long as the process; its text is the name, the signature,
 // "--" and the docstring.
-PyMethodDef& make_method_def(const FunctionSpec& spec, FastcallWithKeywords entry);
+PyMethodDef& make_method_def(const FunctionSpec& spec, FastcallWithKeywords function);
 
 template <const FunctionSpec& F>
 PyMethodDef& method_def() {
-  static PyMethodDef& def = make_method_def(F, &function_entry<F>);
+  static PyMethodDef& def = make_method_def(F, entry<&call_function<F>>);
   return def;
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
+#include <initializer_list>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -12,27 +12,20 @@
 #include "genetic/src/fault.hpp"
 #include "python/src/binding/arguments.hpp"
 #include "python/src/binding/classes.hpp"
+#include "python/src/binding/entry.hpp"
 #include "python/src/binding/error.hpp"
 #include "python/src/binding/python.hpp"
 #include "python/src/binding/ref.hpp"
 
 namespace tessal_mosk::binding {
 
+// The list is read while the class is made, which keeps its own copy.
 struct KindSpec {
   const char* name;
   const char* doc;
-  std::span<const char* const> members;  // by member number
-  bool constructible;                    // a no-argument constructor that gives member 0
+  std::initializer_list<const char*> members;  // by member number
+  bool constructible;                          // a no-argument constructor that gives member 0
 };
-
-template <class E>
-PyObject* construct_kind(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
-template <class E>
-PyObject* compare_kinds(PyObject* self, PyObject* other, int op) noexcept;
-template <class E>
-PyObject* kind_repr(PyObject* self) noexcept;
-template <class E>
-PyObject* kind_int(PyObject* self) noexcept;
 
 template <class E>
 class KindClass final : public PythonClass {
@@ -40,34 +33,32 @@ class KindClass final : public PythonClass {
 
  public:
   explicit KindClass(const KindSpec& spec)
-      : PythonClass(spec.name), spec_(spec), arguments_{spec.name, "__new__", {}, 0} {
-    doc_ = spec.constructible
-               ? std::string(spec.name) + arguments_.signature() + "\n--\n\n" + spec.doc
-               : std::string(spec.doc);
+      : PythonClass(spec.name),
+        members_(spec.members),
+        constructible_(spec.constructible),
+        arguments_{spec.name, "__new__", {}, 0} {
+    doc_ = constructible_ ? std::string(spec.name) + arguments_.signature() + "\n--\n\n" + spec.doc
+                          : std::string(spec.doc);
   }
 
-  PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    match_arguments(arguments_, args, kwargs);
+ private:
+  static KindClass& the() { return static_cast<KindClass&>(python_class<E>()); }
+
+  static Ref construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    match_arguments(the().arguments_, args, kwargs);
     return construct_instance(type, E{});
   }
 
-  Ref compare(PyObject* self, PyObject* other, int op) {
-    if (!is_instance(self)) {
-      return not_implemented();
-    }
-    Instance<E>& mine = instance_of<E>(self);
-    const SharedBorrow mine_borrow = SharedBorrow::attempt(mine.borrow);
-    if (!mine_borrow.held() || op < Py_LT || op > Py_GE) {
+  static Ref compare(PyObject* self, PyObject* other, int op) {
+    KindClass& cls = the();
+    const SharedBorrow mine = borrow_for_comparison<E>(cls, self, op);
+    if (!mine.held()) {
       return not_implemented();
     }
     long long theirs = 0;
-    if (is_instance(other)) {
-      Instance<E>& instance = instance_of<E>(other);
-      const SharedBorrow borrow = SharedBorrow::attempt(instance.borrow);
-      if (!borrow.held()) {
-        fail_other_operand_borrowed();
-      }
-      theirs = number(instance.value);
+    if (cls.is_instance(other)) {
+      const SharedBorrow borrow = borrow_other_operand<E>(other);
+      theirs = number(instance_of<E>(other).value);
     } else {
       const long value = PyLong_AsLong(other);
       if (value == -1 && PyErr_Occurred() != nullptr) {
@@ -76,93 +67,72 @@ class KindClass final : public PythonClass {
       }
       theirs = value;
     }
-    return comparison_result(op, number(mine.value) == theirs);
+    return comparison_result(op, number(instance_of<E>(self).value) == theirs);
   }
 
-  Ref repr(PyObject* self) {
+  static Ref repr(PyObject* self) {
+    const KindClass& cls = the();
     Instance<E>& instance = instance_of<E>(self);
     const SharedBorrow borrow(instance.borrow);
-    return result(PyUnicode_FromFormat("%s.%s", spec_.name, member_name(instance.value)));
+    return result(PyUnicode_FromFormat("%s.%s", cls.name(), cls.member_name(instance.value)));
   }
 
-  Ref to_int(PyObject* self) {
+  static Ref to_int(PyObject* self) {
     Instance<E>& instance = instance_of<E>(self);
     const SharedBorrow borrow(instance.borrow);
     return result(PyLong_FromLong(number(instance.value)));
   }
 
- private:
   static long number(E value) noexcept { return static_cast<long>(value); }
 
   const char* member_name(E value) const {
     const auto at = static_cast<std::size_t>(value);
-    if (at >= spec_.members.size()) {
+    if (at >= members_.size()) {
       genetic::fail_index();
     }
-    return spec_.members[at];
+    return members_[at];
   }
 
   Ref create_type() override {
     std::vector<PyType_Slot> slots = {
         {Py_tp_dealloc, slot_function(&deallocate_instance<E>)},
-        {Py_tp_richcompare, slot_function(&compare_kinds<E>)},
-        {Py_tp_repr, slot_function(&kind_repr<E>)},
-        {Py_nb_int, slot_function(&kind_int<E>)},
+        {Py_tp_richcompare, slot_function(entry<&compare>)},
+        {Py_tp_repr, slot_function(entry<&repr>)},
+        {Py_nb_int, slot_function(entry<&to_int>)},
         {Py_tp_doc, const_cast<char*>(doc_.c_str())},
     };
-    if (spec_.constructible) {
-      slots.push_back({Py_tp_new, slot_function(&construct_kind<E>)});
+    if (constructible_) {
+      slots.push_back({Py_tp_new, slot_function(entry<&construct>)});
     }
-    return make_type(std::move(slots), sizeof(Instance<E>), spec_.constructible);
+    return make_type(std::move(slots), sizeof(Instance<E>), constructible_);
   }
 
   // Every member is made before any is stored, so a failure leaves the class without members.
   void add_class_attributes(PyObject* type) override {
     std::vector<Ref> members;
-    for (std::size_t i = 0; i < spec_.members.size(); ++i) {
-      PyObject* member =
-          allocate_instance(reinterpret_cast<PyTypeObject*>(type), static_cast<E>(i));
-      if (member == nullptr) {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      try {
+        members.push_back(
+            construct_instance(reinterpret_cast<PyTypeObject*>(type), static_cast<E>(i)));
+      } catch (PythonError& error) {
         throw runtime_error_caused_by(std::string("An error occurred while initializing `") +
-                                          spec_.name + "." + spec_.members[i] + "`",
-                                      PythonError::fetch());
+                                          name() + "." + members_[i] + "`",
+                                      std::move(error));
       }
-      members.push_back(Ref::owned(member));
     }
     for (std::size_t i = 0; i < members.size(); ++i) {
-      if (PyObject_SetAttrString(type, spec_.members[i], members[i].get()) < 0) {
+      if (PyObject_SetAttrString(type, members_[i], members[i].get()) < 0) {
         throw runtime_error_caused_by(
-            std::string("An error occurred while initializing `") + spec_.name + ".__dict__`",
+            std::string("An error occurred while initializing `") + name() + ".__dict__`",
             PythonError::fetch());
       }
     }
   }
 
-  KindSpec spec_;
+  std::vector<const char*> members_;
+  bool constructible_;
   ArgumentSpec arguments_;
   std::string doc_;
 };
-
-template <class E>
-PyObject* construct_kind(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
-  return guarded<PyObject*>(nullptr,
-                            [&] { return python_class<E>().construct(type, args, kwargs); });
-}
-
-template <class E>
-PyObject* compare_kinds(PyObject* self, PyObject* other, int op) noexcept {
-  return guarded<PyObject*>(nullptr,
-                            [&] { return python_class<E>().compare(self, other, op).release(); });
-}
-
-template <class E>
-PyObject* kind_repr(PyObject* self) noexcept {
-  return guarded<PyObject*>(nullptr, [&] { return python_class<E>().repr(self).release(); });
-}
-
-template <class E>
-PyObject* kind_int(PyObject* self) noexcept {
-  return guarded<PyObject*>(nullptr, [&] { return python_class<E>().to_int(self).release(); });
-}
 
 }  // namespace tessal_mosk::binding

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -11,6 +12,7 @@
 
 #include "python/src/binding/arguments.hpp"
 #include "python/src/binding/classes.hpp"
+#include "python/src/binding/entry.hpp"
 #include "python/src/binding/error.hpp"
 #include "python/src/binding/python.hpp"
 #include "python/src/binding/ref.hpp"
@@ -41,35 +43,30 @@ struct Field {
 
 // Attribute read: a new Python object built from the field under a shared borrow.
 template <class Codec, auto Member>
-PyObject* get_field(PyObject* self, void*) noexcept {
+Ref get_field(PyObject* self, void*) {
   using T = OwnerOf<Member>;
-  return guarded<PyObject*>(nullptr, [&] {
-    Instance<T>& instance = instance_of<T>(self);
-    const SharedBorrow borrow(instance.borrow);
-    return Codec::to_python(instance.value.*Member).release();
-  });
+  Instance<T>& instance = instance_of<T>(self);
+  const SharedBorrow borrow(instance.borrow);
+  return Codec::to_python(instance.value.*Member);
 }
 
 // Attribute write: the value is converted before the instance is borrowed, so nothing that the
 // conversion runs can see a half-written instance. `name` is the attribute's name.
 template <class Codec, auto Member>
-int set_field(PyObject* self, PyObject* object, void* name) noexcept {
+void set_field(PyObject* self, PyObject* object, void* name) {
   using T = OwnerOf<Member>;
-  return guarded<int>(-1, [&] {
-    if (object == nullptr) {
-      raise(PyExc_AttributeError, "can't delete attribute");
-    }
-    auto value = convert_argument(static_cast<const char*>(name),
-                                  [&] { return Codec::from_python(object); });
-    auto& cls = python_class<T>();
-    if (!cls.is_instance(self)) {
-      raise(PyExc_TypeError, cast_error_text(self, cls.name()));
-    }
-    Instance<T>& instance = instance_of<T>(self);
-    const ExclusiveBorrow borrow(instance.borrow);
-    instance.value.*Member = std::move(value);
-    return 0;
-  });
+  if (object == nullptr) {
+    raise(PyExc_AttributeError, "can't delete attribute");
+  }
+  auto value =
+      convert_argument(static_cast<const char*>(name), [&] { return Codec::from_python(object); });
+  PythonClass& cls = python_class<T>();
+  if (!cls.is_instance(self)) {
+    raise(PyExc_TypeError, cast_error_text(self, cls.name()));
+  }
+  Instance<T>& instance = instance_of<T>(self);
+  const ExclusiveBorrow borrow(instance.borrow);
+  instance.value.*Member = std::move(value);
 }
 
 template <class Codec, auto Member>
@@ -89,8 +86,8 @@ constexpr Field<OwnerOf<Member>> field(const char* name, const char* doc) {
                 "the conversion kind must produce the field's type");
   return {name,
           doc,
-          &get_field<Codec, Member>,
-          &set_field<Codec, Member>,
+          entry<&get_field<Codec, Member>>,
+          entry<&set_field<Codec, Member>>,
           &convert_field<Codec, Member>,
           &equal_field<Member>};
 }
@@ -111,26 +108,27 @@ struct StaticMethod {
 };
 
 template <Ref (*Body)()>
-PyObject* static_method_entry(PyObject*, PyObject*) noexcept {
-  return guarded<PyObject*>(nullptr, [] { return Body().release(); });
+Ref call_without_arguments(PyObject*, PyObject*) {
+  return Body();
 }
 
 template <Ref (*Body)()>
 constexpr StaticMethod static_method(const char* name, const char* doc) {
-  return {name, doc, &static_method_entry<Body>};
+  return {name, doc, entry<&call_without_arguments<Body>>};
 }
 
+// The lists are read while the class is made, which keeps its own copies.
 template <class T>
 struct ValueClassSpec {
   const char* name;
   const char* doc;
-  std::span<const Field<T>> fields;  // in declaration order, which is also comparison order
-  std::size_t required;              // leading constructor parameters that have no default
+  std::initializer_list<Field<T>> fields;  // in declaration order, which is also comparison order
+  std::size_t required;                    // leading constructor parameters that have no default
   // The constructor's parameters by field name, where their order differs from the fields'.
-  std::span<const char* const> parameters = {};
+  std::initializer_list<const char*> parameters = {};
   // Refuses converted constructor arguments before an instance is made.
   void (*check)(const T& value) = nullptr;
-  std::span<const StaticMethod> static_methods = {};
+  std::initializer_list<StaticMethod> static_methods = {};
 };
 
 // Resolves a parameter list to field positions; a name that no field has is a declaration
@@ -139,27 +137,22 @@ std::vector<std::size_t> parameter_fields(std::span<const char* const> field_nam
                                           std::span<const char* const> parameters);
 
 template <class T>
-PyObject* construct_value(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
-template <class T>
-PyObject* compare_values(PyObject* self, PyObject* other, int op) noexcept;
-
-template <class T>
 class ValueClass final : public PythonClass {
  public:
-  explicit ValueClass(const ValueClassSpec<T>& spec) : PythonClass(spec.name), spec_(spec) {
+  explicit ValueClass(const ValueClassSpec<T>& spec)
+      : PythonClass(spec.name), fields_(spec.fields), check_(spec.check) {
     std::vector<const char*> field_names;
-    for (const Field<T>& f : spec.fields) {
+    for (const Field<T>& f : fields_) {
       field_names.push_back(f.name);
     }
-    order_ = parameter_fields(field_names, spec.parameters.empty()
-                                               ? std::span<const char* const>(field_names)
-                                               : spec.parameters);
+    const std::vector<const char*> parameters(spec.parameters);
+    order_ = parameter_fields(field_names, parameters.empty() ? field_names : parameters);
     for (const std::size_t at : order_) {
-      parameter_names_.push_back(spec.fields[at].name);
+      parameter_names_.push_back(fields_[at].name);
     }
     arguments_ = {spec.name, "__new__", parameter_names_, spec.required};
     doc_ = std::string(spec.name) + arguments_.signature() + "\n--\n\n" + spec.doc;
-    for (const Field<T>& f : spec.fields) {
+    for (const Field<T>& f : fields_) {
       if (f.doc != nullptr) {
         getset_.push_back({f.name, f.get, f.set, f.doc, const_cast<char*>(f.name)});
       }
@@ -171,38 +164,37 @@ class ValueClass final : public PythonClass {
     methods_.push_back({nullptr, nullptr, 0, nullptr});
   }
 
+ private:
+  static ValueClass& the() { return static_cast<ValueClass&>(python_class<T>()); }
+
   // Matches and converts every argument in parameter order before anything is made.
-  PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
-    const ArgumentSlots slots = match_arguments(arguments_, args, kwargs);
+  static Ref construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+    const ValueClass& cls = the();
+    const ArgumentSlots slots = match_arguments(cls.arguments_, args, kwargs);
     T value{};
-    for (std::size_t i = 0; i < order_.size(); ++i) {
-      const Field<T>& f = spec_.fields[order_[i]];
+    for (std::size_t i = 0; i < cls.order_.size(); ++i) {
+      const Field<T>& f = cls.fields_[cls.order_[i]];
       PyObject* object = slots[i] ? slots[i].get() : Py_None;
       convert_argument(f.name, [&] { f.convert(value, object); });
     }
-    if (spec_.check != nullptr) {
-      spec_.check(value);
+    if (cls.check_ != nullptr) {
+      cls.check_(value);
     }
     return construct_instance(type, std::move(value));
   }
 
-  Ref compare(PyObject* self, PyObject* other, int op) {
-    if (!is_instance(self)) {
+  static Ref compare(PyObject* self, PyObject* other, int op) {
+    ValueClass& cls = the();
+    const SharedBorrow mine = borrow_for_comparison<T>(cls, self, op);
+    if (!mine.held() || !cls.is_instance(other)) {
       return not_implemented();
     }
-    Instance<T>& mine = instance_of<T>(self);
-    const SharedBorrow mine_borrow = SharedBorrow::attempt(mine.borrow);
-    if (!mine_borrow.held() || op < Py_LT || op > Py_GE || !is_instance(other)) {
-      return not_implemented();
-    }
-    Instance<T>& theirs = instance_of<T>(other);
-    const SharedBorrow theirs_borrow = SharedBorrow::attempt(theirs.borrow);
-    if (!theirs_borrow.held()) {
-      fail_other_operand_borrowed();
-    }
+    const SharedBorrow theirs = borrow_other_operand<T>(other);
+    const T& a = instance_of<T>(self).value;
+    const T& b = instance_of<T>(other).value;
     bool equal = true;
-    for (const Field<T>& f : spec_.fields) {
-      if (!f.equal(mine.value, theirs.value)) {
+    for (const Field<T>& f : cls.fields_) {
+      if (!f.equal(a, b)) {
         equal = false;
         break;
       }
@@ -210,12 +202,11 @@ class ValueClass final : public PythonClass {
     return comparison_result(op, equal);
   }
 
- private:
   Ref create_type() override {
     std::vector<PyType_Slot> slots = {
-        {Py_tp_new, slot_function(&construct_value<T>)},
+        {Py_tp_new, slot_function(entry<&construct>)},
         {Py_tp_dealloc, slot_function(&deallocate_instance<T>)},
-        {Py_tp_richcompare, slot_function(&compare_values<T>)},
+        {Py_tp_richcompare, slot_function(entry<&compare>)},
         {Py_tp_doc, const_cast<char*>(doc_.c_str())},
         {Py_tp_getset, getset_.data()},
         {Py_tp_methods, methods_.data()},
@@ -223,7 +214,8 @@ class ValueClass final : public PythonClass {
     return make_type(std::move(slots), sizeof(Instance<T>), true);
   }
 
-  ValueClassSpec<T> spec_;
+  std::vector<Field<T>> fields_;
+  void (*check_)(const T& value);
   std::vector<std::size_t> order_;  // field position of each constructor parameter
   std::vector<const char*> parameter_names_;
   ArgumentSpec arguments_{};
@@ -231,17 +223,5 @@ class ValueClass final : public PythonClass {
   std::vector<PyGetSetDef> getset_;
   std::vector<PyMethodDef> methods_;
 };
-
-template <class T>
-PyObject* construct_value(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept {
-  return guarded<PyObject*>(nullptr,
-                            [&] { return python_class<T>().construct(type, args, kwargs); });
-}
-
-template <class T>
-PyObject* compare_values(PyObject* self, PyObject* other, int op) noexcept {
-  return guarded<PyObject*>(nullptr,
-                            [&] { return python_class<T>().compare(self, other, op).release(); });
-}
 
 }  // namespace tessal_mosk::binding
