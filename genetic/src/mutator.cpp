@@ -6,13 +6,17 @@ namespace genetic {
 
 namespace {
 
-// Draws the mutation test of one copy and, when it passes, walks and exchanges its positions.
-void mutate_copy(RandomBurst& draws, GeneSequence& genes, double p_mutation, double p_swap) {
+// Draws the mutation test of one copy and, when it passes, walks and exchanges its positions. A
+// copy whose genes were exchanged loses its fitness, which was its source's: the lineage then
+// scores it afresh, where the old value would be a fitness its genes do not have.
+void mutate_copy(RandomBurst& draws, Chromosome& copy, double p_mutation, double p_swap) {
   // NaN or at most 0 never mutates; 1 or more always does.
   if (!(p_mutation > draws.uniform_float())) {
     return;
   }
+  GeneSequence& genes = copy.genes;
   const std::uint64_t length = genes.size();
+  bool exchanged = false;
   for (std::uint64_t j = 0; j < length; ++j) {
     // Exchanged unless the draw is above p_swap, so a NaN p_swap exchanges every position.
     if (draws.uniform_float() > p_swap) {
@@ -24,6 +28,10 @@ void mutate_copy(RandomBurst& draws, GeneSequence& genes, double p_mutation, dou
       ++k;
     }
     std::swap(genes[j], genes[k]);
+    exchanged = true;
+  }
+  if (exchanged) {
+    copy.fitness.reset();
   }
 }
 
@@ -49,7 +57,7 @@ Population SwapMutator::mutate_population(RandomSource& random, const Population
     if (++at == from.size()) {
       at = 0;
     }
-    mutate_copy(draws, copy.genes, p_mutation, p_swap);
+    mutate_copy(draws, copy, p_mutation, p_swap);
     result.chromosomes.push_back(std::move(copy));
   }
   return result;
@@ -68,7 +76,7 @@ Population SwapMutator::mutate_population(RandomSource& random, Population&& sou
   result.chromosomes.resize(target);
   RandomBurst draws(random);
   for (Chromosome& copy : result.chromosomes) {
-    mutate_copy(draws, copy.genes, p_mutation, p_swap);
+    mutate_copy(draws, copy, p_mutation, p_swap);
   }
   return result;
 }

@@ -18,7 +18,7 @@ class SwapMutator {
 
   // `n` copies (the source's size when absent) of the source's chromosomes, taken in turn and
   // from the start again as often as needed. Each copy is mutated with probability
-  // `p_mutation` and keeps its fitness as it was.
+  // `p_mutation`; a copy whose genes were exchanged has no fitness, any other keeps its own.
   Population mutate_population(RandomSource& random, const Population& source, Count n,
                                double p_mutation) const;
   // The same result and draws from a source that the caller gives up: chromosomes visited once

@@ -82,7 +82,7 @@ TEST(SwapMutator, PartnerSkipsThePositionItself) {
   const Population source = population({chromosome({10, 11, 12, 13}, 2.0)});
 
   const Population result = SwapMutator{0.5}.mutate_population(random, source, 1, 1.0);
-  EXPECT_EQ(result, population({chromosome({11, 10, 13, 12}, 2.0)}));
+  EXPECT_EQ(result, population({chromosome({11, 10, 13, 12})}));
   EXPECT_EQ(script.log,
             (Log{"float", "float", "float", "index 0 3", "float", "index 0 3", "float"}));
 }
@@ -178,7 +178,31 @@ TEST(SwapMutator, OneGeneAndNoGenes) {
   EXPECT_EQ(empty_genes.log, (Log{"float", "float"}));
 }
 
-TEST(SwapMutator, MutatedCopiesKeepTheirGenesAndFitness) {
+TEST(SwapMutator, ACopyWhoseGenesWereExchangedLosesItsFitness) {
+  // Copy 1 is not chosen; copy 2 is chosen but neither position passes; copy 3 exchanges its
+  // first position; copy 4 exchanges both, which brings its genes back to the source's order.
+  ScriptedDraws script;
+  script.floats = {0.9, 0.1, 0.8, 0.8, 0.1, 0.0, 0.8, 0.1, 0.0, 0.0};
+  script.indices = {0, 0, 0};
+  RandomSource random(script);
+  EXPECT_EQ(
+      SwapMutator{0.5}.mutate_population(random, population({chromosome({4, 6}, 3.5)}), 4, 0.5),
+      population({chromosome({4, 6}, 3.5), chromosome({4, 6}, 3.5), chromosome({6, 4}),
+                  chromosome({4, 6})}));
+  EXPECT_TRUE(script.exhausted());
+
+  // The same where a given-up source is mutated in place.
+  ScriptedDraws in_place;
+  in_place.floats = {0.0, 0.0, 0.9, 0.0, 0.9, 0.9};
+  in_place.indices = {0};
+  RandomSource random2(in_place);
+  EXPECT_EQ(SwapMutator{0.5}.mutate_population(
+                random2, population({chromosome({1, 2}, 1.0), chromosome({3, 4}, 2.0)}), 2, 1.0),
+            population({chromosome({2, 1}), chromosome({3, 4}, 2.0)}));
+  EXPECT_TRUE(in_place.exhausted());
+}
+
+TEST(SwapMutator, MutatedCopiesKeepTheirGenes) {
   RandomSource random = RandomSource::this_thread();
   GeneSequence genes(20);
   std::iota(genes.begin(), genes.end(), Gene{0});
@@ -191,7 +215,10 @@ TEST(SwapMutator, MutatedCopiesKeepTheirGenesAndFitness) {
   for (std::size_t i = 0; i < result.chromosomes.size(); ++i) {
     const Chromosome& from = source.chromosomes[i % 2];
     const Chromosome& copy = result.chromosomes[i];
-    EXPECT_EQ(copy.fitness, from.fitness);
+    // A copy whose genes changed was exchanged, so it has no fitness.
+    if (copy.genes != from.genes) {
+      EXPECT_FALSE(copy.fitness);
+    }
     EXPECT_TRUE(std::is_permutation(copy.genes.begin(), copy.genes.end(), from.genes.begin(),
                                     from.genes.end()));
     changed += copy.genes != from.genes ? 1 : 0;

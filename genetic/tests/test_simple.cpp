@@ -229,7 +229,7 @@ TEST(RunSimpleGa, ScriptedRunWithRouletteIpxAndSwap) {
   const GeneSequence a{0, 1, 2};  // 2
   const GeneSequence c{1, 2, 0};  // 3
   const GeneSequence d{2, 0, 1};  // 2
-  const GeneSequence e{0, 2, 1};  // 2, but enters with the fitness 3 of the copy it came from
+  const GeneSequence e{0, 2, 1};  // 2; made by exchanging genes of a copy of c, so scored anew
   ScriptedDraws script;
   script.samples = {a, c};
   script.floats = {
@@ -263,17 +263,17 @@ TEST(RunSimpleGa, ScriptedRunWithRouletteIpxAndSwap) {
   EXPECT_EQ(lineage.generations[1].chromosomes,
             (std::vector{chromosome(d, 2.0), chromosome(c, 3.0)}));
   EXPECT_EQ(lineage.generations[0].chromosomes,
-            (std::vector{chromosome(e, 3.0), chromosome(c, 3.0)}));
+            (std::vector{chromosome(e, 2.0), chromosome(c, 3.0)}));
   EXPECT_EQ(selector.weights, (std::vector<double>{2, 5}));
 
   EXPECT_EQ(lineage.records,
             (std::deque<FitnessStatistics>{
-                {2, 3, 3, 6, 3, 0}, {2, 2, 3, 5, 2.5, 0.25}, {2, 2, 3, 5, 2.5, 0.25}}));
-  // d came in third behind the equal a, then fell out when e ranked past both; c came back
-  // twice and was refused as a duplicate.
+                {2, 2, 3, 5, 2.5, 0.25}, {2, 2, 3, 5, 2.5, 0.25}, {2, 2, 3, 5, 2.5, 0.25}}));
+  // d came in third behind the equal a, and e, equal to both, found no room; c came back twice
+  // and was refused as a duplicate.
   EXPECT_EQ(lineage.hall_of_fame.chromosomes,
-            (std::vector{chromosome(c, 3.0), chromosome(e, 3.0), chromosome(a, 2.0)}));
-  EXPECT_EQ(lineage.hall_of_fame.uniques, (GeneSequenceSet{a, c, e}));
+            (std::vector{chromosome(c, 3.0), chromosome(a, 2.0), chromosome(d, 2.0)}));
+  EXPECT_EQ(lineage.hall_of_fame.uniques, (GeneSequenceSet{a, c, d}));
 }
 
 TEST(RunSimpleGa, RecordsDescribeTheKeptPopulationsAndTheHallHoldsTheBest) {

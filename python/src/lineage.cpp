@@ -1,6 +1,7 @@
 #include "python/src/lineage.hpp"
 
 #include "python/src/binding/define.hpp"
+#include "python/src/recorder.hpp"
 
 namespace tessal_mosk::binding {
 
@@ -80,3 +81,30 @@ PythonClass& python_class(Type<HallOfFame>) {
 }
 
 }  // namespace tessal_mosk::binding
+
+namespace tessal_mosk {
+
+binding::PythonClass& python_class(binding::Type<Lineage>) {
+  using binding::field, binding::ListOf, binding::ObjectOf, binding::Optional, binding::U64;
+  return binding::define_class<Lineage>({
+      .name = "Lineage",
+      .doc =
+          "The lineage in a genetic algorithm is where the data resides. It keeps track of past\n"
+          "populations of chromosomes (generations) in an efficient way and also of the most\n"
+          "performant chromosomes in all past populations in the hall of fame.",
+      .fields = {field<ListOf<genetic::Population>, &Lineage::generations>(
+                     "generations", "Past generations. Up to `n_generations` are kept."),
+                 field<ListOf<genetic::FitnessStatistics>, &Lineage::records>(
+                     "records", "Records of past generations. Up to `n_records` are kept."),
+                 field<ObjectOf<genetic::HallOfFame>, &Lineage::hall_of_fame>(
+                     "hall_of_fame", "Hall of Fame of best performing chromosomes."),
+                 field<Optional<U64>, &Lineage::n_generations>(
+                     "n_generations",
+                     "Optional capacity of the double-ended queue of generations."),
+                 field<Optional<U64>, &Lineage::n_records>(
+                     "n_records", "Optional capacity of the double-ended queue of records.")},
+      .required = 3,
+  });
+}
+
+}  // namespace tessal_mosk

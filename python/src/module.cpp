@@ -12,9 +12,12 @@
 #include "python/src/binding/python.hpp"
 #include "python/src/binding/ref.hpp"
 #include "python/src/convergence.hpp"
+#include "python/src/crossover.hpp"
+#include "python/src/evaluator.hpp"
 #include "python/src/generator.hpp"
 #include "python/src/lineage.hpp"
 #include "python/src/mutator.hpp"
+#include "python/src/recorder.hpp"
 #include "python/src/selector.hpp"
 #include "python/src/sequencing.hpp"
 
@@ -84,11 +87,26 @@ void add_function(PyObject* module) {
 // The module's contents in the order of its __all__.
 using Registration = void (*)(PyObject* module);
 constexpr Registration registrations[] = {
-    &add_class<genetic::Chromosome>, &add_class<genetic::Population>,
-    &add_class<genetic::HallOfFame>, &add_class<ConvergenceKind>,
-    &add_class<GeneratorKind>,       &add_class<MutatorKind>,
-    &add_class<MutatorSwap>,         &add_class<SelectorKind>,
+    &add_class<genetic::Chromosome>,
+    &add_class<genetic::Population>,
+    &add_class<genetic::FitnessStatistics>,
+    &add_class<genetic::HallOfFame>,
+    &add_class<Lineage>,
+    &add_class<ConvergenceKind>,
+    &add_class<CrossoverKind>,
+    &add_class<CrossoverBlend>,
+    &add_class<CrossoverSimulatedBinary>,
+    &add_class<EvaluatorKind>,
+    &add_class<EvaluatorMatrix>,
+    &add_class<EvaluatorValue>,
+    &add_class<GeneratorKind>,
+    &add_class<MutatorKind>,
+    &add_class<MutatorSwap>,
+    &add_class<RecorderKind>,
+    &add_class<RecorderHdrHistogram>,
+    &add_class<SelectorKind>,
     &add_class<SequencingSettings>,
+    &add_function<sequence_sga>,
 };
 
 void populate_module(PyObject* module) {

@@ -1,10 +1,12 @@
-// The settings of a run, SequencingSettings.
+// The settings of a run, SequencingSettings, and the module function sequence_sga, which runs one
+// search.
 #pragma once
 
 #include <cstdint>
 
 #include "genetic/src/lineage.hpp"
 #include "python/src/binding/classes.hpp"
+#include "python/src/binding/function.hpp"
 
 namespace tessal_mosk {
 
@@ -18,5 +20,10 @@ struct SequencingSettings {
   double p_mutation = 0.0;
 };
 binding::PythonClass& python_class(binding::Type<SequencingSettings>);  // SequencingSettings
+
+// sequence_sga(settings, generator, evaluator, recorder, selector, crossover, mutator,
+// convergence): the arguments converted and checked, then one search on the calling thread,
+// whose lineage it returns as a new Lineage.
+extern const binding::FunctionSpec sequence_sga;
 
 }  // namespace tessal_mosk

@@ -2,6 +2,7 @@
 
 import pytest
 
+import runs
 import tessal_mosk as tm
 from support import Index, Raises
 
@@ -114,6 +115,67 @@ MATCHING_ERRORS = [
     (
         lambda: S(p_mutation=0.1, bogus=2),
         "SequencingSettings.__new__() got an unexpected keyword argument 'bogus'",
+    ),
+    # the module function, whose parameters are all required
+    (
+        lambda: tm.sequence_sga(),
+        "sequence_sga() missing 8 required positional arguments: 'settings', 'generator', "
+        "'evaluator', 'recorder', 'selector', 'crossover', 'mutator', and 'convergence'",
+    ),
+    (
+        lambda: tm.sequence_sga(*runs.positional()[:7]),
+        "sequence_sga() missing 1 required positional argument: 'convergence'",
+    ),
+    (
+        lambda: tm.sequence_sga(**runs.without("recorder", "mutator")),
+        "sequence_sga() missing 2 required positional arguments: 'recorder' and 'mutator'",
+    ),
+    (
+        lambda: tm.sequence_sga(
+            *runs.positional()[:2], **runs.without("settings", "generator", "selector")
+        ),
+        "sequence_sga() missing 1 required positional argument: 'selector'",
+    ),
+    (
+        lambda: tm.sequence_sga(*runs.positional(), 0),
+        "sequence_sga() takes 8 positional arguments but 9 were given",
+    ),
+    # too many positional arguments fail before any keyword is looked at
+    (
+        lambda: tm.sequence_sga(*runs.positional(), 0, seed=1),
+        "sequence_sga() takes 8 positional arguments but 9 were given",
+    ),
+    (
+        lambda: tm.sequence_sga(**runs.arguments(), seed=1),
+        "sequence_sga() got an unexpected keyword argument 'seed'",
+    ),
+    (
+        lambda: tm.sequence_sga(*runs.positional()[:2], **runs.without("generator")),
+        "sequence_sga() got multiple values for argument 'settings'",
+    ),
+    (
+        lambda: tm.sequence_sga(*runs.positional(), convergence=tm.ConvergenceKinds.Never),
+        "sequence_sga() got multiple values for argument 'convergence'",
+    ),
+    # the first offending keyword in call order decides
+    (
+        lambda: tm.sequence_sga(
+            runs.positional()[0], **{"seed": 1, **runs.without("settings")}, settings=0
+        ),
+        "sequence_sga() got an unexpected keyword argument 'seed'",
+    ),
+    (
+        lambda: tm.sequence_sga(runs.positional()[0], **runs.arguments(), seed=1),
+        "sequence_sga() got multiple values for argument 'settings'",
+    ),
+    # matching comes before any conversion, and keyword errors before missing names
+    (
+        lambda: tm.sequence_sga(5, 5, 5, 5, 5, 5, 5),
+        "sequence_sga() missing 1 required positional argument: 'convergence'",
+    ),
+    (
+        lambda: tm.sequence_sga(5, Settings=5),
+        "sequence_sga() got an unexpected keyword argument 'Settings'",
     ),
 ]
 

@@ -7,23 +7,27 @@ import pytest
 import tessal_mosk as tm
 from support import Index
 
-# class, member names by number, whether it has a constructor
+# class name, member names by number, whether it has a constructor
 KINDS = [
-    (tm.ConvergenceKinds, ["Never"], True),
-    (tm.GeneratorKinds, ["RandomSequence"], False),
-    (tm.MutatorKinds, ["Swap"], False),
-    (tm.SelectorKinds, ["Roulette", "Random"], True),
+    ("ConvergenceKinds", ["Never"], True),
+    ("CrossoverKinds", ["IPX", "Point", "Blend", "SimulatedBinary"], True),
+    ("EvaluatorKinds", ["FeedbackDistance", "FeedbackMarks", "LowerLeftDistance", "Value"], True),
+    ("GeneratorKinds", ["RandomSequence"], False),
+    ("MutatorKinds", ["Swap"], False),
+    ("RecorderKinds", ["FitnessStatistics", "HdrHistogram"], True),
+    ("SelectorKinds", ["Roulette", "Random"], True),
 ]
 
-MEMBERS = [(cls, number, name) for cls, names, _ in KINDS for number, name in enumerate(names)]
+MEMBERS = [(kind, number, name) for kind, names, _ in KINDS for number, name in enumerate(names)]
 
 
 def member_id(value):
-    return getattr(value, "__name__", str(value))
+    return str(value)
 
 
-@pytest.mark.parametrize("cls, number, name", MEMBERS, ids=member_id)
-def test_member(cls, number, name):
+@pytest.mark.parametrize("kind, number, name", MEMBERS, ids=member_id)
+def test_member(kind, number, name):
+    cls = getattr(tm, kind)
     member = getattr(cls, name)
     assert type(member) is cls
     assert getattr(cls, name) is member
@@ -40,10 +44,10 @@ def test_member(cls, number, name):
         assert (member == other) is False and (member != other) is True
 
 
-@pytest.mark.parametrize("cls, number, name", MEMBERS, ids=member_id)
+@pytest.mark.parametrize("kind, number, name", MEMBERS, ids=member_id)
 @pytest.mark.parametrize("other", [float(0), 1.0, "Roulette", "0", None, 2**70, -(2**70), [0]])
-def test_member_never_equals_a_non_integer(cls, number, name, other):
-    member = getattr(cls, name)
+def test_member_never_equals_a_non_integer(kind, number, name, other):
+    member = getattr(getattr(tm, kind), name)
     assert (member == other) is False
     assert (member != other) is True
     assert (other == member) is False
@@ -53,6 +57,24 @@ def test_members_of_different_kinds_never_compare_equal():
     assert (tm.SelectorKinds.Roulette == tm.ConvergenceKinds.Never) is False
     assert (tm.SelectorKinds.Roulette != tm.ConvergenceKinds.Never) is True
     assert (tm.GeneratorKinds.RandomSequence == tm.MutatorKinds.Swap) is False
+
+
+# Members of the same number in two different kinds.
+NAMESAKES = [
+    (first, second, name, other)
+    for first, number, name in MEMBERS
+    for second, other_number, other in MEMBERS
+    if number == other_number and first < second
+]
+
+
+@pytest.mark.parametrize("first, second, name, other", NAMESAKES, ids=member_id)
+def test_members_of_different_kinds_with_one_number_are_unequal(first, second, name, other):
+    # A member has no index conversion, so neither side compares.
+    a = getattr(getattr(tm, first), name)
+    b = getattr(getattr(tm, second), other)
+    assert (a == b) is False and (b == a) is False
+    assert (a != b) is True and (b != a) is True
 
 
 def test_members_of_one_kind_compare_by_number():
@@ -72,9 +94,9 @@ def test_comparison_uses_the_index_conversion():
     assert (tm.SelectorKinds.Random == BadIndex()) is False
 
 
-@pytest.mark.parametrize("cls, names, constructible", KINDS, ids=member_id)
-def test_ordering_and_hashing_refused(cls, names, constructible):
-    member = getattr(cls, names[0])
+@pytest.mark.parametrize("kind, names, constructible", KINDS, ids=member_id)
+def test_ordering_and_hashing_refused(kind, names, constructible):
+    member = getattr(getattr(tm, kind), names[0])
     for compare in (operator.lt, operator.le, operator.gt, operator.ge):
         with pytest.raises(TypeError):
             compare(member, member)
@@ -84,29 +106,31 @@ def test_ordering_and_hashing_refused(cls, names, constructible):
         hash(member)
 
 
-@pytest.mark.parametrize("cls, names, constructible", KINDS, ids=member_id)
-def test_members_are_no_index(cls, names, constructible):
-    member = getattr(cls, names[0])
+@pytest.mark.parametrize("kind, names, constructible", KINDS, ids=member_id)
+def test_members_are_no_index(kind, names, constructible):
+    member = getattr(getattr(tm, kind), names[0])
     with pytest.raises(TypeError):
         operator.index(member)
     with pytest.raises(TypeError):
         [0, 1][member]
 
 
-@pytest.mark.parametrize("cls, names, constructible", KINDS, ids=member_id)
-def test_members_hold_no_attributes(cls, names, constructible):
+@pytest.mark.parametrize("kind, names, constructible", KINDS, ids=member_id)
+def test_members_hold_no_attributes(kind, names, constructible):
+    cls = getattr(tm, kind)
     member = getattr(cls, names[0])
     with pytest.raises(AttributeError):
         member.value = 1
     assert [n for n in vars(cls) if not n.startswith("__")] == names
 
 
-CONSTRUCTIBLE = [(cls, names) for cls, names, constructible in KINDS if constructible]
-NOT_CONSTRUCTIBLE = [cls for cls, _, constructible in KINDS if not constructible]
+CONSTRUCTIBLE = [(kind, names) for kind, names, constructible in KINDS if constructible]
+NOT_CONSTRUCTIBLE = [kind for kind, _, constructible in KINDS if not constructible]
 
 
-@pytest.mark.parametrize("cls, names", CONSTRUCTIBLE, ids=member_id)
-def test_constructor_gives_a_new_member_zero(cls, names):
+@pytest.mark.parametrize("kind, names", CONSTRUCTIBLE, ids=member_id)
+def test_constructor_gives_a_new_member_zero(kind, names):
+    cls = getattr(tm, kind)
     first = getattr(cls, names[0])
     made = cls()
     assert type(made) is cls
@@ -116,8 +140,9 @@ def test_constructor_gives_a_new_member_zero(cls, names):
     assert int(made) == 0
 
 
-@pytest.mark.parametrize("cls, names", CONSTRUCTIBLE, ids=member_id)
-def test_constructor_takes_no_argument(cls, names):
+@pytest.mark.parametrize("kind, names", CONSTRUCTIBLE, ids=member_id)
+def test_constructor_takes_no_argument(kind, names):
+    cls = getattr(tm, kind)
     name = cls.__name__
     with pytest.raises(TypeError) as caught:
         cls(0)
@@ -127,8 +152,9 @@ def test_constructor_takes_no_argument(cls, names):
     assert str(caught.value) == f"{name}.__new__() got an unexpected keyword argument 'kind'"
 
 
-@pytest.mark.parametrize("cls", NOT_CONSTRUCTIBLE, ids=member_id)
-def test_kinds_without_constructor_cannot_be_instantiated(cls):
+@pytest.mark.parametrize("kind", NOT_CONSTRUCTIBLE, ids=member_id)
+def test_kinds_without_constructor_cannot_be_instantiated(kind):
+    cls = getattr(tm, kind)
     with pytest.raises(TypeError):
         cls()
     with pytest.raises(TypeError):

@@ -1,4 +1,4 @@
-"""Chromosome, Population and HallOfFame."""
+"""Chromosome, Population, HallOfFame, FitnessStatistics and Lineage."""
 
 import math
 import sys
@@ -267,25 +267,362 @@ def test_uniques_refused(uniques, error, text):
 
 
 ATTRIBUTES = [
-    (C([0], 1.0), "genes", "The genes of this chromosome."),
-    (C([0], 1.0), "fitness", "The fitness of this chromosome."),
-    (P([], 0), "chromosomes", "Chromosomes of this population."),
-    (P([], 0), "generation", "Generation index."),
-    (H([], set(), 1), "chromosomes", "Chromosomes in the Hall Of Fame. From best to worst."),
-    (H([], set(), 1), "uniques", "Unique gene sequences (Chromosomes) in the Hall Of Fame."),
+    # the object, made when the test runs; the attribute; its docstring (None: free wording)
+    (lambda: C([0], 1.0), "genes", "The genes of this chromosome."),
+    (lambda: C([0], 1.0), "fitness", "The fitness of this chromosome."),
+    (lambda: P([], 0), "chromosomes", "Chromosomes of this population."),
+    (lambda: P([], 0), "generation", "Generation index."),
     (
-        H([], set(), 1),
+        lambda: H([], set(), 1),
+        "chromosomes",
+        "Chromosomes in the Hall Of Fame. From best to worst.",
+    ),
+    (
+        lambda: H([], set(), 1),
+        "uniques",
+        "Unique gene sequences (Chromosomes) in the Hall Of Fame.",
+    ),
+    (
+        lambda: H([], set(), 1),
         "capacity",
         "Maximum Hall Of Fame capacity. Defaults to 1 (the single best chromosome).",
     ),
+    *[(lambda: record(), name, "") for name in ("size", "min", "max", "sum", "mean", "variance")],
+    (lambda: lineage(), "generations", "Past generations. Up to `n_generations` are kept."),
+    (lambda: lineage(), "records", "Records of past generations. Up to `n_records` are kept."),
+    (lambda: lineage(), "hall_of_fame", "Hall of Fame of best performing chromosomes."),
+    (lambda: lineage(), "n_generations", None),
+    (lambda: lineage(), "n_records", None),
 ]
 
 
-@pytest.mark.parametrize("obj, name, doc", ATTRIBUTES, ids=lambda v: v if isinstance(v, str) else "")
-def test_attributes(obj, name, doc):
-    assert getattr(type(obj), name).__doc__ == doc
+@pytest.mark.parametrize(
+    "make, name, doc", ATTRIBUTES, ids=lambda v: v if isinstance(v, str) else ""
+)
+def test_attributes(make, name, doc):
+    obj = make()
+    text = getattr(type(obj), name).__doc__
+    if doc is None:
+        assert isinstance(text, str) and text
+    else:
+        assert text == doc
     before = getattr(obj, name)
     with pytest.raises(AttributeError) as caught:
         delattr(obj, name)
     assert str(caught.value) == "can't delete attribute"
     assert getattr(obj, name) == before
+
+
+# ---------------------------------------------------------------------------------------------
+# FitnessStatistics
+
+STATISTICS = ["size", "min", "max", "sum", "mean", "variance"]
+
+
+def record(size=3, low=1.0, high=3.0, total=6.0, mean=2.0, variance=0.5):
+    return tm.FitnessStatistics(size, low, high, total, mean, variance)
+
+
+def test_fitness_statistics():
+    stats = tm.FitnessStatistics(3, 1.0, 3.0, 6.0, 2.0, 0.5)
+    assert [getattr(stats, name) for name in STATISTICS] == [3, 1.0, 3.0, 6.0, 2.0, 0.5]
+    assert type(stats.size) is int
+    assert all(type(getattr(stats, name)) is float for name in STATISTICS[1:])
+    by_keyword = tm.FitnessStatistics(
+        variance=0.5, mean=2.0, sum=6.0, max=3.0, min=1.0, size=3
+    )
+    assert by_keyword == stats
+    # No relation between the fields is checked.
+    odd = tm.FitnessStatistics(True, 2, math.inf, math.nan, -1, 2**70)
+    assert (odd.size, odd.min, odd.max) == (1, 2.0, math.inf)
+    assert math.isnan(odd.sum) and odd.mean == -1.0 and odd.variance == float(2**70)
+    assert tm.FitnessStatistics(2**64 - 1, 0, 0, 0, 0, 0).size == 18446744073709551615
+    # The sum of an empty population is -0.0, and reads back so.
+    assert math.copysign(1.0, tm.FitnessStatistics(0, 0.0, 0.0, -0.0, 0.0, 0.0).sum) == -1.0
+
+
+FITNESS_STATISTICS_ERRORS = [
+    # arguments, exception type, exact text or None for the interpreter's
+    ((-1, 0, 0, 0, 0, 0), OverflowError, "can't convert negative int to unsigned"),
+    ((2**64, 0, 0, 0, 0, 0), OverflowError, "int too big to convert"),
+    (
+        (1.0, 0, 0, 0, 0, 0),
+        TypeError,
+        "argument 'size': 'float' object cannot be interpreted as an integer",
+    ),
+    (
+        (None, 0, 0, 0, 0, 0),
+        TypeError,
+        "argument 'size': 'NoneType' object cannot be interpreted as an integer",
+    ),
+    ((0, "1", 0, 0, 0, 0), TypeError, "argument 'min': must be real number, not str"),
+    ((0, 0, 0, 0, 0, None), TypeError, "argument 'variance': must be real number, not NoneType"),
+    ((0, 0, 0, 0, 10**400, 0), OverflowError, None),
+    # in parameter order
+    (
+        ("a", "b", "c", "d", "e", "f"),
+        TypeError,
+        "argument 'size': 'str' object cannot be interpreted as an integer",
+    ),
+    ((1, 2, "c", "d", "e", "f"), TypeError, "argument 'max': must be real number, not str"),
+    (
+        (),
+        TypeError,
+        "FitnessStatistics.__new__() missing 6 required positional arguments: "
+        "'size', 'min', 'max', 'sum', 'mean', and 'variance'",
+    ),
+    (
+        (0, 0, 0, 0, 0, 0, 0),
+        TypeError,
+        "FitnessStatistics.__new__() takes 6 positional arguments but 7 were given",
+    ),
+]
+
+
+@pytest.mark.parametrize("arguments, error, text", FITNESS_STATISTICS_ERRORS)
+def test_fitness_statistics_refused(arguments, error, text):
+    with pytest.raises(error) as caught:
+        tm.FitnessStatistics(*arguments)
+    assert type(caught.value) is error
+    if text is not None:
+        assert str(caught.value) == text
+
+
+@pytest.mark.parametrize(
+    "name, value, error, text",
+    [
+        (
+            "size",
+            3.5,
+            TypeError,
+            "argument 'size': 'float' object cannot be interpreted as an integer",
+        ),
+        ("size", -1, OverflowError, "can't convert negative int to unsigned"),
+        ("mean", "x", TypeError, "argument 'mean': must be real number, not str"),
+        ("max", 10**400, OverflowError, None),
+    ],
+    ids=["size float", "size negative", "mean str", "max too large"],
+)
+def test_fitness_statistics_failed_writes_keep_the_value(name, value, error, text):
+    stats = record()
+    with pytest.raises(error) as caught:
+        setattr(stats, name, value)
+    if text is not None:
+        assert str(caught.value) == text
+    assert stats == record()
+
+
+def test_fitness_statistics_writes():
+    stats = record()
+    stats.size = True
+    stats.min = 2
+    stats.variance = -0.0
+    assert (stats.size, stats.min, stats.variance) == (1, 2.0, 0.0)
+    assert type(stats.min) is float
+    assert math.copysign(1.0, stats.variance) == -1.0
+
+
+@pytest.mark.parametrize("index", range(6))
+def test_fitness_statistics_equality_compares_every_field(index):
+    values = [3, 1.0, 3.0, 6.0, 2.0, 0.5]
+    other = list(values)
+    other[index] += 1
+    assert tm.FitnessStatistics(*values) == tm.FitnessStatistics(*values)
+    assert tm.FitnessStatistics(*values) != tm.FitnessStatistics(*other)
+    assert not tm.FitnessStatistics(*values) == tm.FitnessStatistics(*other)
+    if index:
+        # IEEE equality: a NaN field is unequal to itself, 0.0 equals -0.0.
+        nan = list(values)
+        nan[index] = math.nan
+        stats = tm.FitnessStatistics(*nan)
+        assert stats != stats and not stats == stats
+        zero, negative = list(values), list(values)
+        zero[index], negative[index] = 0.0, -0.0
+        assert tm.FitnessStatistics(*zero) == tm.FitnessStatistics(*negative)
+
+
+# ---------------------------------------------------------------------------------------------
+# Lineage
+
+def hall():
+    return H([C([0, 1], 2.0)], {(0, 1)}, 2)
+
+
+def lineage(**changes):
+    fields = dict(
+        generations=[P([C([0, 1], 2.0), C([1, 0])], 2), P([], 1)],
+        records=[record(2), record(0)],
+        hall_of_fame=hall(),
+        n_generations=2,
+        n_records=None,
+    )
+    fields.update(changes)
+    return tm.Lineage(**fields)
+
+
+def test_lineage_defaults():
+    made = tm.Lineage([], [], hall())
+    assert made.generations == [] and made.records == []
+    assert made.hall_of_fame == hall()
+    assert made.n_generations is None and made.n_records is None
+
+
+def test_lineage_fields():
+    made = tm.Lineage(
+        hall_of_fame=hall(),
+        n_records=0,
+        records=(record(),),
+        n_generations=2**64 - 1,
+        generations=(P([C([1])], 7),),
+    )
+    assert made.generations == [P([C([1])], 7)]
+    assert type(made.generations) is list and type(made.generations[0]) is P
+    assert made.records == [record()]
+    assert type(made.records) is list and type(made.records[0]) is tm.FitnessStatistics
+    assert made.hall_of_fame == hall() and type(made.hall_of_fame) is H
+    assert made.n_generations == 2**64 - 1 and made.n_records == 0
+    assert made == tm.Lineage([P([C([1])], 7)], [record()], hall(), 2**64 - 1, 0)
+
+
+def test_lineage_applies_no_cap():
+    populations = [P([], 3), P([], 2), P([], 1)]
+    made = tm.Lineage(populations, [record()] * 5, hall(), 1, 2)
+    assert made.generations == populations
+    assert len(made.records) == 5
+
+
+LINEAGE_ERRORS = [
+    # the field, its wrong value, exception type, exact text
+    ("generations", lambda: "ab", TypeError, "a str is not accepted where a list is expected"),
+    ("generations", lambda: 5, TypeError, "'int' object cannot be cast as 'Sequence'"),
+    (
+        "generations",
+        lambda: [C([0])],
+        TypeError,
+        "'Chromosome' object cannot be cast as 'Population'",
+    ),
+    (
+        "generations",
+        lambda: [P([], 0), None],
+        TypeError,
+        "'NoneType' object cannot be cast as 'Population'",
+    ),
+    ("records", lambda: "ab", TypeError, "a str is not accepted where a list is expected"),
+    (
+        "records",
+        lambda: [P([], 0)],
+        TypeError,
+        "'Population' object cannot be cast as 'FitnessStatistics'",
+    ),
+    ("hall_of_fame", lambda: 5, TypeError, "'int' object cannot be cast as 'HallOfFame'"),
+    ("hall_of_fame", lambda: [hall()], TypeError, "'list' object cannot be cast as 'HallOfFame'"),
+    ("hall_of_fame", lambda: None, TypeError, "'NoneType' object cannot be cast as 'HallOfFame'"),
+    ("n_generations", lambda: -1, OverflowError, "can't convert negative int to unsigned"),
+    ("n_records", lambda: 2**64, OverflowError, "int too big to convert"),
+    ("n_generations", lambda: 1.0, TypeError, "'float' object cannot be interpreted as an integer"),
+    ("n_records", lambda: "1", TypeError, "'str' object cannot be interpreted as an integer"),
+]
+
+
+@pytest.mark.parametrize("name, value, error, text", LINEAGE_ERRORS)
+def test_lineage_refused(name, value, error, text):
+    if error is TypeError:
+        text = f"argument '{name}': {text}"
+    with pytest.raises(error) as caught:
+        lineage(**{name: value()})
+    assert type(caught.value) is error
+    assert str(caught.value) == text
+    made = lineage()
+    with pytest.raises(error) as caught:
+        setattr(made, name, value())
+    assert str(caught.value) == text
+    assert made == lineage()
+
+
+def test_lineage_arguments():
+    with pytest.raises(TypeError) as caught:
+        tm.Lineage()
+    assert str(caught.value) == (
+        "Lineage.__new__() missing 3 required positional arguments: "
+        "'generations', 'records', and 'hall_of_fame'"
+    )
+    with pytest.raises(TypeError) as caught:
+        tm.Lineage([], [], hall(), None, None, None)
+    assert str(caught.value) == (
+        "Lineage.__new__() takes from 3 to 5 positional arguments but 6 were given"
+    )
+    # Converted in parameter order.
+    for arguments, first in [
+        (("x", "y", 5), "generations"),
+        (([], "y", 5), "records"),
+        (([], [], 5, -1), "hall_of_fame"),
+    ]:
+        with pytest.raises(TypeError) as caught:
+            tm.Lineage(*arguments)
+        assert str(caught.value).startswith(f"argument '{first}': ")
+
+
+def test_lineage_reads_are_copies():
+    made = lineage()
+    first = made.generations
+    assert first is not made.generations
+    assert first[0] is not made.generations[0]
+    first[0].generation = 9
+    first[0].chromosomes = []
+    first.append(P([], 0))
+    records = made.records
+    records[0].size = 99
+    records.clear()
+    best = made.hall_of_fame
+    best.capacity = 0
+    best.chromosomes = []
+    assert made == lineage()
+
+
+def test_lineage_writes_are_copies():
+    made = lineage()
+    populations = [P([C([2])], 5)]
+    made.generations = populations
+    populations[0].generation = 6
+    populations.append(P([], 0))
+    assert made.generations == [P([C([2])], 5)]
+    stats = [record(1)]
+    made.records = stats
+    stats[0].size = 2
+    assert made.records == [record(1)]
+    best = hall()
+    made.hall_of_fame = best
+    best.capacity = 9
+    assert made.hall_of_fame == hall()
+    made.n_generations = None
+    made.n_records = 4
+    assert (made.n_generations, made.n_records) == (None, 4)
+
+
+@pytest.mark.parametrize(
+    "changes",
+    [
+        lambda: dict(generations=[P([C([0, 1], 2.0), C([1, 0])], 2)]),
+        lambda: dict(generations=[P([C([0, 1], 2.0), C([1, 0], 1.0)], 2), P([], 1)]),
+        lambda: dict(generations=[P([C([0, 1], 2.0), C([1, 0])], 3), P([], 1)]),
+        lambda: dict(records=[record(2), record(1)]),
+        lambda: dict(records=[record(2)]),
+        lambda: dict(hall_of_fame=H([C([0, 1], 2.0)], {(0, 1)}, 3)),
+        lambda: dict(hall_of_fame=H([C([0, 1], 2.0)], set(), 2)),
+        lambda: dict(n_generations=None),
+        lambda: dict(n_records=0),
+    ],
+)
+def test_lineage_equality_compares_every_field(changes):
+    assert lineage() == lineage()
+    other = lineage(**changes())
+    assert lineage() != other and not lineage() == other
+
+
+def test_lineage_with_nan_is_unequal_to_itself():
+    for made in [
+        lineage(hall_of_fame=H([C([0], math.nan)], {(0,)}, 1)),
+        lineage(records=[record(total=math.nan)]),
+        lineage(generations=[P([C([0], math.nan)], 1)]),
+    ]:
+        assert made != made and not made == made

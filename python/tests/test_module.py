@@ -3,6 +3,7 @@
 import gc
 import importlib
 import json
+import re
 import shutil
 import subprocess
 import sys
@@ -15,59 +16,110 @@ import tessal_mosk as tm
 REGISTERED = [
     "Chromosome",
     "Population",
+    "FitnessStatistics",
     "HallOfFame",
+    "Lineage",
     "ConvergenceKinds",
+    "CrossoverKinds",
+    "CrossoverBlend",
+    "CrossoverSimulatedBinary",
+    "EvaluatorKinds",
+    "EvaluatorMatrix",
+    "EvaluatorValue",
     "GeneratorKinds",
     "MutatorKinds",
     "MutatorSwap",
+    "RecorderKinds",
+    "RecorderHdrHistogram",
     "SelectorKinds",
     "SequencingSettings",
+    "sequence_sga",
 ]
 
-# class, text signature (None: no constructor), docstring
+# The third paragraph's second line is free in its wording: two code snippets on gamma.
+BLEND_DOC = re.compile(
+    re.escape(
+        "Blending crossover for float-like valued gene sequences\n\n"
+        'Blends both parents\' values to achieve offspring. Note that alpha pulls "further"\n'
+        "than the domain between the two parents for a 1.0 value.\n\n"
+        "Each value is determined by:\n"
+    )
+    + r"[^\n`]*`[^\n`]+`[^\n`]*`[^\n`]+`[^\n]*\n\n"
+    + re.escape(
+        "This means that the interval is extended past regular averaging for any `alpha > 0.0`."
+    )
+)
+
+# class name, text signature (None: no constructor), docstring (a pattern where it is free)
 CLASS_TEXTS = [
     (
-        tm.Chromosome,
+        "Chromosome",
         "(genes, fitness=None)",
         "Chromosome represented by a vector of genes and a fitness value.",
     ),
     (
-        tm.Population,
+        "Population",
         "(chromosomes, generation)",
         "Population consisting of multiple chromosomes and a generation number.",
     ),
+    ("FitnessStatistics", "(size, min, max, sum, mean, variance)", "Fitness statistics record."),
     (
-        tm.HallOfFame,
+        "HallOfFame",
         "(chromosomes, uniques, capacity)",
         "Hall Of Fame containing the fittest unique chromosomes.",
     ),
     (
-        tm.ConvergenceKinds,
+        "Lineage",
+        "(generations, records, hall_of_fame, n_generations=None, n_records=None)",
+        "The lineage in a genetic algorithm is where the data resides. It keeps track of past\n"
+        "populations of chromosomes (generations) in an efficient way and also of the most\n"
+        "performant chromosomes in all past populations in the hall of fame.",
+    ),
+    (
+        "ConvergenceKinds",
         "()",
         "The different kinds of convergence included in the bindings.",
     ),
+    ("CrossoverKinds", "()", "Crossover kinds enumeration."),
+    ("CrossoverBlend", "(alpha)", BLEND_DOC),
     (
-        tm.GeneratorKinds,
+        "CrossoverSimulatedBinary",
+        "(eta)",
+        "Simulated binary crossover for float-like valued gene sequences\n\n"
+        "`eta` is the crowding degree of the crossover. The higher the eta, the more\n"
+        "the offspring resembles its parents.",
+    ),
+    ("EvaluatorKinds", "()", "Kinds of evaluator implementations."),
+    (
+        "EvaluatorMatrix",
+        "(kind, matrix, offset=None)",
+        "Matrix evaluation with the given kind and optional fitness offset.",
+    ),
+    ("EvaluatorValue", "(value)", "Plain value evaluation."),
+    (
+        "GeneratorKinds",
         None,
         "Generator kinds. Primary use is for generators without further parameters.",
     ),
-    (tm.MutatorKinds, None, "Mutator kinds to select from."),
+    ("MutatorKinds", None, "Mutator kinds to select from."),
     (
-        tm.MutatorSwap,
+        "MutatorSwap",
         "(p_swap)",
         "Swap mutation by independently checking each position to be swapped with a random other."
         "\n\n`p_swap` represents the probability that a position is swapped.",
     ),
-    (tm.SelectorKinds, "()", "Selector kinds. What individual selection method to use."),
+    ("RecorderKinds", "()", "Recorder kinds, i.e. the statistics tracker implementation."),
+    ("RecorderHdrHistogram", "(sigfig)", ""),
+    ("SelectorKinds", "()", "Selector kinds. What individual selection method to use."),
     (
-        tm.SequencingSettings,
+        "SequencingSettings",
         "(n_genes, p_crossover, p_mutation, n_chromosomes=None, n_generations=None, "
         "n_records=None, n_hall_of_fame=None)",
         "Common settings for a simple genetic algorithm.",
     ),
 ]
 
-CLASSES = [cls for cls, _, _ in CLASS_TEXTS]
+CLASSES = [name for name, _, _ in CLASS_TEXTS]
 
 # Type flags, as the interpreter defines them.
 DISALLOW_INSTANTIATION = 1 << 7
@@ -76,24 +128,36 @@ HEAPTYPE = 1 << 9
 BASETYPE = 1 << 10
 HAVE_GC = 1 << 14
 
-# One instance of every class.
-INSTANCES = [
-    tm.Chromosome([0, 1], 1.0),
-    tm.Population([tm.Chromosome([0])], 0),
-    tm.HallOfFame([], set(), 1),
-    tm.ConvergenceKinds.Never,
-    tm.GeneratorKinds.RandomSequence,
-    tm.MutatorKinds.Swap,
-    tm.MutatorSwap(0.5),
-    tm.SelectorKinds.Random,
-    tm.SequencingSettings(3, 0.5, 0.5),
-]
+# One instance of every class, made when a test needs it.
+INSTANCES = {
+    "Chromosome": lambda: tm.Chromosome([0, 1], 1.0),
+    "Population": lambda: tm.Population([tm.Chromosome([0])], 0),
+    "FitnessStatistics": lambda: tm.FitnessStatistics(1, 0.5, 0.5, 0.5, 0.5, 0.0),
+    "HallOfFame": lambda: tm.HallOfFame([], set(), 1),
+    "Lineage": lambda: tm.Lineage([tm.Population([], 1)], [], tm.HallOfFame([], set(), 1)),
+    "ConvergenceKinds": lambda: tm.ConvergenceKinds.Never,
+    "CrossoverKinds": lambda: tm.CrossoverKinds.Point,
+    "CrossoverBlend": lambda: tm.CrossoverBlend(0.5),
+    "CrossoverSimulatedBinary": lambda: tm.CrossoverSimulatedBinary(2.0),
+    "EvaluatorKinds": lambda: tm.EvaluatorKinds.LowerLeftDistance,
+    "EvaluatorMatrix": lambda: tm.EvaluatorMatrix(tm.EvaluatorKinds.FeedbackMarks, [0.0], 1),
+    "EvaluatorValue": lambda: tm.EvaluatorValue(1.0),
+    "GeneratorKinds": lambda: tm.GeneratorKinds.RandomSequence,
+    "MutatorKinds": lambda: tm.MutatorKinds.Swap,
+    "MutatorSwap": lambda: tm.MutatorSwap(0.5),
+    "RecorderKinds": lambda: tm.RecorderKinds.HdrHistogram,
+    "RecorderHdrHistogram": lambda: tm.RecorderHdrHistogram(3),
+    "SelectorKinds": lambda: tm.SelectorKinds.Random,
+    "SequencingSettings": lambda: tm.SequencingSettings(3, 0.5, 0.5),
+}
 
 
 def test_all_lists_the_registered_names_in_order():
     assert tm.__all__ == REGISTERED
     for name in REGISTERED:
         assert getattr(tm, name).__name__ == name
+    # Every class has its row in the tables below.
+    assert CLASSES == REGISTERED[:-1] and list(INSTANCES) == CLASSES
 
 
 def test_module_texts():
@@ -183,14 +247,30 @@ def test_second_interpreter_is_refused(tmp_path):
     assert tm.Chromosome([1]).genes == [1]
 
 
-@pytest.mark.parametrize("cls, signature, doc", CLASS_TEXTS, ids=lambda v: getattr(v, "__name__", ""))
-def test_class_texts(cls, signature, doc):
-    assert cls.__doc__ == doc
+@pytest.mark.parametrize("name, signature, doc", CLASS_TEXTS, ids=CLASSES)
+def test_class_texts(name, signature, doc):
+    cls = getattr(tm, name)
+    if isinstance(doc, str):
+        assert cls.__doc__ == doc
+    else:
+        assert doc.fullmatch(cls.__doc__), cls.__doc__
     assert cls.__text_signature__ == signature
 
 
-@pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
-def test_class_shape(cls):
+def test_function_texts():
+    function = tm.sequence_sga
+    assert function.__name__ == "sequence_sga"
+    assert function.__doc__ == "Run a genetic sequencing algorithm with the given settings."
+    assert function.__text_signature__ == (
+        "(settings, generator, evaluator, recorder, selector, crossover, mutator, convergence)"
+    )
+    assert function.__module__ == "tessal_mosk"
+    assert function.__self__ is tm
+
+
+@pytest.mark.parametrize("name", CLASSES)
+def test_class_shape(name):
+    cls = getattr(tm, name)
     assert cls.__module__ == "builtins"
     assert cls.__qualname__ == cls.__name__
     assert cls.__bases__ == (object,)
@@ -205,8 +285,10 @@ def test_class_shape(cls):
             pass
 
 
-@pytest.mark.parametrize("obj", INSTANCES, ids=lambda o: type(o).__name__)
-def test_instance_shape(obj):
+@pytest.mark.parametrize("name", CLASSES)
+def test_instance_shape(name):
+    obj = INSTANCES[name]()
+    assert type(obj) is getattr(tm, name)
     assert not hasattr(obj, "__dict__")
     assert not gc.is_tracked(obj)
     with pytest.raises(TypeError):
@@ -231,18 +313,46 @@ def test_instance_shape(obj):
 
 COMPARISONS = {"__eq__", "__ne__", "__lt__", "__le__", "__gt__", "__ge__"}
 
-# class, its own names besides the interpreter's: attributes or members, and the slots it defines
+# class name, its own names besides the interpreter's: attributes or members, and its slots
 NAMESPACES = [
-    (tm.Chromosome, {"genes", "fitness", "__new__"}),
-    (tm.Population, {"chromosomes", "generation", "__new__"}),
-    (tm.HallOfFame, {"chromosomes", "uniques", "capacity", "__new__"}),
-    (tm.ConvergenceKinds, {"Never", "__new__", "__repr__", "__int__"}),
-    (tm.GeneratorKinds, {"RandomSequence", "__repr__", "__int__"}),
-    (tm.MutatorKinds, {"Swap", "__repr__", "__int__"}),
-    (tm.MutatorSwap, {"p_swap", "__new__"}),
-    (tm.SelectorKinds, {"Roulette", "Random", "__new__", "__repr__", "__int__"}),
+    ("Chromosome", {"genes", "fitness", "__new__"}),
+    ("Population", {"chromosomes", "generation", "__new__"}),
+    ("FitnessStatistics", {"size", "min", "max", "sum", "mean", "variance", "__new__"}),
+    ("HallOfFame", {"chromosomes", "uniques", "capacity", "__new__"}),
     (
-        tm.SequencingSettings,
+        "Lineage",
+        {"generations", "records", "hall_of_fame", "n_generations", "n_records", "__new__"},
+    ),
+    ("ConvergenceKinds", {"Never", "__new__", "__repr__", "__int__"}),
+    (
+        "CrossoverKinds",
+        {"IPX", "Point", "Blend", "SimulatedBinary", "__new__", "__repr__", "__int__"},
+    ),
+    ("CrossoverBlend", {"alpha", "__new__"}),
+    ("CrossoverSimulatedBinary", {"eta", "__new__"}),
+    (
+        "EvaluatorKinds",
+        {
+            "FeedbackDistance",
+            "FeedbackMarks",
+            "LowerLeftDistance",
+            "Value",
+            "__new__",
+            "__repr__",
+            "__int__",
+        },
+    ),
+    ("EvaluatorMatrix", {"kind", "matrix", "offset", "kinds", "__new__"}),
+    ("EvaluatorValue", {"value", "__new__"}),
+    ("GeneratorKinds", {"RandomSequence", "__repr__", "__int__"}),
+    ("MutatorKinds", {"Swap", "__repr__", "__int__"}),
+    ("MutatorSwap", {"p_swap", "__new__"}),
+    ("RecorderKinds", {"FitnessStatistics", "HdrHistogram", "__new__", "__repr__", "__int__"}),
+    # No attribute at all.
+    ("RecorderHdrHistogram", {"__new__"}),
+    ("SelectorKinds", {"Roulette", "Random", "__new__", "__repr__", "__int__"}),
+    (
+        "SequencingSettings",
         {
             "n_genes",
             "n_chromosomes",
@@ -257,13 +367,13 @@ NAMESPACES = [
 ]
 
 
-@pytest.mark.parametrize("cls, names", NAMESPACES, ids=lambda v: getattr(v, "__name__", ""))
-def test_class_namespace(cls, names):
+@pytest.mark.parametrize("name, names", NAMESPACES, ids=[name for name, _ in NAMESPACES])
+def test_class_namespace(name, names):
+    cls = getattr(tm, name)
     # No str, length, iteration, index, truth, pickling or copying of their own.
     assert set(vars(cls)) == names | COMPARISONS | {"__doc__", "__module__", "__hash__"}
     if "__repr__" not in names:
-        instance = INSTANCES[CLASSES.index(cls)]
-        assert repr(instance).startswith(f"<builtins.{cls.__name__} object at 0x")
+        assert repr(INSTANCES[name]()).startswith(f"<builtins.{name} object at 0x")
 
 
 REFUSED_RESULT = """

@@ -1,5 +1,6 @@
 """Borrow flags, copies and references: what an instance holds and when it can be touched."""
 
+import functools
 import gc
 import sys
 import tracemalloc
@@ -7,6 +8,7 @@ import types
 
 import pytest
 
+import runs
 import tessal_mosk as tm
 
 C = tm.Chromosome
@@ -143,8 +145,21 @@ class Fails:
 def attempt(call):
     try:
         call()
-    except (TypeError, OverflowError, AttributeError):
+    except (TypeError, OverflowError, AttributeError, ValueError):
         pass
+
+
+def search(*arguments, **keywords):
+    """Calls sequence_sga; a refusal or a fault of the run ends it like a result."""
+    try:
+        tm.sequence_sga(*arguments, **keywords)
+    except (TypeError, ValueError):
+        pass
+    except Exception:
+        raise
+    except BaseException as error:
+        if type(error).__name__ != "FaultException":
+            raise
 
 
 def test_values_handed_in_are_not_kept():
@@ -179,6 +194,34 @@ def test_values_handed_in_are_not_kept():
     assert [sys.getrefcount(v) for v in handed] == before
 
 
+def test_the_arguments_of_a_search_are_not_kept():
+    handed = runs.arguments(settings=S(4, 1.0, 0.5, 6, 2, 1, 2))
+    blend = tm.CrossoverBlend(0.0)
+    others = {
+        "a refused option": {"recorder": tm.RecorderHdrHistogram(3)},
+        "a wrong type after seven conversions": {"convergence": 0},
+        "a refused extraction": {"crossover": 3},
+        "a fault": {"settings": S(4, 1.0, 0.5, 1, 2)},
+        "a blend search": {"crossover": blend},
+    }
+    objects = list(handed.values()) + [v for changes in others.values() for v in changes.values()]
+    before = [sys.getrefcount(v) for v in objects]
+    for _ in range(100):
+        tm.sequence_sga(**handed)
+        tm.sequence_sga(*handed.values())
+        for changes in others.values():
+            search(**{**handed, **changes})
+        search(**handed, seed=1)
+        search(*handed.values(), handed["settings"])
+    gc.collect()
+    assert [sys.getrefcount(v) for v in objects] == before
+
+
+@functools.cache
+def one_lineage():
+    return runs.run(settings=S(5, 1.0, 0.5, 6, 3, None, 2))
+
+
 CHROMOSOME = C([1, 2, 3], 1.0)
 POPULATION = P([CHROMOSOME, C([4])], 2**64 - 1)
 HALL = H([CHROMOSOME], {(1, 2, 3), (4,)}, 2)
@@ -201,6 +244,11 @@ ROUNDS = {
     "refused set": lambda: attempt(lambda: H([], [(1,)], 0)),
     "missing arguments": lambda: attempt(lambda: S()),
     "doubled argument": lambda: attempt(lambda: tm.MutatorSwap(1, p_swap=1)),
+    "a search": lambda: runs.run(settings=S(3, 1.0, 0.5, 2, 1)),
+    "lineage reads": lambda: [getattr(one_lineage(), n) for n in attributes(one_lineage())],
+    "a refused option": lambda: search(**runs.arguments(crossover=tm.CrossoverKinds.Blend)),
+    "a refused extraction": lambda: search(**runs.arguments(evaluator=0.5)),
+    "a fault": lambda: search(**runs.arguments(settings=S(3, 1.0, 0.5, 1, 1))),
 }
 
 

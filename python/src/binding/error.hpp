@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 
 #include "python/src/binding/python.hpp"
 #include "python/src/binding/ref.hpp"
@@ -47,6 +49,25 @@ class PythonError {
 [[noreturn]] void raise(PyObject* type, std::string_view message);
 // Throws the interpreter's pending exception (SystemError when there is none).
 [[noreturn]] void raise_pending();
+
+// An input that a native check refused: the text of the ValueError that its entry raises. A plain
+// value, so that a check refuses without touching the interpreter.
+struct Refusal {
+  std::string message;
+};
+
+// What a native check gives: its result, or its refusal.
+template <class T>
+using Checked = std::variant<T, Refusal>;
+
+// The result of a check; a refusal is raised as ValueError.
+template <class T>
+T accept(Checked<T> checked) {
+  if (const Refusal* refusal = std::get_if<Refusal>(&checked)) {
+    raise(PyExc_ValueError, refusal->message);
+  }
+  return std::get<T>(std::move(checked));
+}
 
 // A new reference from an interpreter call whose failure is an ordinary error of the entry.
 Ref check(PyObject* new_reference);
