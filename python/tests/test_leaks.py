@@ -39,6 +39,9 @@ def refused_calls():
     """Every way a call is refused: name, call, the exception it raises."""
     chromosome = C([1, 2])
     population = P([], 0)
+    hall = H([], set(), 1)
+    marks = tm.EvaluatorKinds.FeedbackMarks
+    values = tm.EvaluatorKinds.Value
     return [
         # matching
         ("missing arguments", lambda: S(), TypeError),
@@ -76,6 +79,20 @@ def refused_calls():
         ("unique from str", lambda: H([], {"ab"}, 1), TypeError),
         ("unique from int", lambda: H([], {1}, 1), TypeError),
         ("unique gene negative", lambda: H([], {(0, -1)}, 1), OverflowError),
+        # one-byte integers
+        ("byte too big", lambda: tm.RecorderHdrHistogram(256), OverflowError),
+        ("byte negative", lambda: tm.RecorderHdrHistogram(-1), OverflowError),
+        ("byte from float", lambda: tm.RecorderHdrHistogram(3.0), TypeError),
+        # lists of floats
+        ("floats from str", lambda: tm.EvaluatorMatrix(marks, "01", None), TypeError),
+        ("float item from str", lambda: tm.EvaluatorMatrix(marks, [0.0, "1"], None), TypeError),
+        # objects and members of a class
+        ("object of another class", lambda: tm.Lineage([], [], population, None), TypeError),
+        ("record of another class", lambda: tm.Lineage([], [population], hall, None), TypeError),
+        ("member of another kind", lambda: tm.EvaluatorMatrix(tm.SelectorKinds.Random, [], 0), TypeError),
+        ("member from int", lambda: tm.EvaluatorMatrix(1, [], 0), TypeError),
+        # checks beyond conversion
+        ("matrix of the kind Value", lambda: tm.EvaluatorMatrix(values, [], 0), ValueError),
         # writes
         ("write u64 negative", lambda: setattr(population, "generation", -1), OverflowError),
         ("write genes from str", lambda: setattr(chromosome, "genes", "ab"), TypeError),

@@ -50,24 +50,57 @@ def instances(cls):
     return st.tuples(*(values for _, values in parameters)).map(lambda a: cls(*a))
 
 
+def made(cls, max_size=3):
+    """Lists of instances, built lazily since the table below defines them."""
+    return st.lists(st.deferred(lambda: instances(cls)), max_size=max_size)
+
+
+def members_of(cls):
+    return st.sampled_from(support.members(cls))
+
+
 # Every class, and any function: its parameters in order, each with the values it accepts; None
 # for a class without a constructor. An attribute accepts what the parameter of its name
 # accepts.
 PARAMETERS = {
     tm.Chromosome: [("genes", GENES), ("fitness", optional(FLOATS))],
-    tm.Population: [
-        ("chromosomes", st.lists(st.deferred(lambda: instances(tm.Chromosome)), max_size=4)),
-        ("generation", U64),
+    tm.Population: [("chromosomes", made(tm.Chromosome, 4)), ("generation", U64)],
+    tm.FitnessStatistics: [
+        ("size", U64),
+        ("min", FLOATS),
+        ("max", FLOATS),
+        ("sum", FLOATS),
+        ("mean", FLOATS),
+        ("variance", FLOATS),
     ],
     tm.HallOfFame: [
-        ("chromosomes", st.lists(st.deferred(lambda: instances(tm.Chromosome)), max_size=4)),
+        ("chromosomes", made(tm.Chromosome, 4)),
         ("uniques", st.sets(GENES.map(tuple), max_size=4) | st.frozensets(st.binary(max_size=4))),
         ("capacity", U64),
     ],
+    tm.Lineage: [
+        ("generations", made(tm.Population)),
+        ("records", made(tm.FitnessStatistics)),
+        ("hall_of_fame", st.deferred(lambda: instances(tm.HallOfFame))),
+        ("n_generations", optional(U64)),
+        ("n_records", optional(U64)),
+    ],
     tm.ConvergenceKinds: [],
+    tm.CrossoverKinds: [],
+    tm.CrossoverBlend: [("alpha", FLOATS)],
+    tm.CrossoverSimulatedBinary: [("eta", FLOATS)],
+    tm.EvaluatorKinds: [],
+    tm.EvaluatorMatrix: [
+        ("kind", members_of(tm.EvaluatorKinds).filter(lambda m: m != tm.EvaluatorKinds.Value)),
+        ("matrix", st.lists(FLOATS, max_size=9)),
+        ("offset", optional(U64)),
+    ],
+    tm.EvaluatorValue: [("value", FLOATS)],
     tm.GeneratorKinds: None,
     tm.MutatorKinds: None,
     tm.MutatorSwap: [("p_swap", FLOATS)],
+    tm.RecorderKinds: [],
+    tm.RecorderHdrHistogram: [("sigfig", st.integers(0, 255))],
     tm.SelectorKinds: [],
     tm.SequencingSettings: [
         ("n_genes", U64),
@@ -80,11 +113,14 @@ PARAMETERS = {
     ],
 }
 
-# What a call may raise, by class or function where it differs from the default: TypeError for
-# arguments that do not match or convert, OverflowError for integers out of range, and whatever
-# user code that a conversion runs raises.
+# What a call or a write may raise: TypeError for arguments that do not match or convert,
+# OverflowError for integers out of range, and whatever user code that a conversion runs raises;
+# more for the calls that check their arguments beyond that.
 DEFAULT_RAISES = (TypeError, OverflowError, HostileError)
-RAISES = {}
+RAISES = {
+    # the kind Value is no matrix kind
+    tm.EvaluatorMatrix: DEFAULT_RAISES + (ValueError,),
+}
 
 
 # --- arbitrary objects
@@ -286,18 +322,19 @@ def test_call_given_arbitrary_objects(entry, data):
         assert type(made[0]) is entry
 
 
+def parameter_names(cls):
+    return {name for name, _ in PARAMETERS.get(cls) or []}
+
+
 WRITES = [
-    (cls, name)
-    for cls, parameters in PARAMETERS.items()
-    if isinstance(cls, type) and parameters
-    for name, _ in parameters
+    (cls, name) for cls in support.CLASSES for name in attributes(cls) if name in parameter_names(cls)
 ]
 
 
 def test_the_table_has_every_class_and_attribute():
     assert {entry for entry in PARAMETERS if isinstance(entry, type)} == set(support.CLASSES)
     for cls in support.CLASSES:
-        assert sorted(attributes(cls)) == sorted(name for name, _ in PARAMETERS[cls] or [])
+        assert set(attributes(cls)) <= parameter_names(cls)
 
 
 @pytest.mark.parametrize(
@@ -311,6 +348,6 @@ def test_write_given_arbitrary_objects(cls, name, data):
     before = snapshot(obj)
     accepted = dict(PARAMETERS[cls])[name]
     value = data.draw(st.one_of(accepted, ANYTHING))
-    error = call_allowing(lambda: setattr(obj, name, value), RAISES.get(cls, DEFAULT_RAISES))
+    error = call_allowing(lambda: setattr(obj, name, value), DEFAULT_RAISES)
     if error is not None:
         assert snapshot(obj) == before
