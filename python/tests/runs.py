@@ -3,8 +3,6 @@
 import math
 import random
 
-import pytest
-
 import tessal_mosk as tm
 
 # Marks of every sort: NaN, infinity and negative values are marks, -0.0 is not; one on the
@@ -60,16 +58,3 @@ def positional(**changes):
 
 def without(*names):
     return {name: value for name, value in arguments().items() if name not in names}
-
-
-def _under_address_sanitizer():
-    with open("/proc/self/maps") as maps:
-        return any("libasan" in line for line in maps)
-
-
-# Marks a test that asks for far more memory than any machine has: the C++ library refuses it
-# with std::bad_alloc, where AddressSanitizer ends the process by design.
-huge_allocation = pytest.mark.skipif(
-    _under_address_sanitizer(),
-    reason="AddressSanitizer ends the process on an allocation of this size",
-)

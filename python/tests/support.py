@@ -1,7 +1,100 @@
-"""What several test files share: whether the sanitizers watch this process, and the figures
-that a test reports at the end of the run."""
+"""What several test files share: the module's classes with a valid construction of each,
+stand-ins for user objects, whether the sanitizers watch this process, and the figures that a
+test reports."""
 
 import pytest
+
+import tessal_mosk as tm
+
+C = tm.Chromosome
+
+CLASSES = [getattr(tm, name) for name in tm.__all__ if isinstance(getattr(tm, name), type)]
+# The kind enumerations: a member converts to its number.
+KINDS = [cls for cls in CLASSES if "__int__" in vars(cls)]
+
+
+def members(cls):
+    return [value for value in vars(cls).values() if type(value) is cls]
+
+
+# A valid construction of every class that has a constructor.
+CONSTRUCTED = {
+    C: ([0, 1, 2, 2**64 - 1], 1.5),
+    tm.Population: ([C([0, 1], 1.0), C([1, 0])], 3),
+    tm.FitnessStatistics: (2, 1.0, 2.0, 3.0, 1.5, 0.25),
+    tm.HallOfFame: ([C([0, 1], 2.0), C([1, 0], 1.0)], {(0, 1), (1, 0)}, 2),
+    tm.Lineage: (
+        [tm.Population([C([1, 0], 1.0)], 2), tm.Population([C([0, 1], 2.0)], 1)],
+        [tm.FitnessStatistics(1, 1.0, 1.0, 1.0, 1.0, 0.0)],
+        tm.HallOfFame([C([0, 1], 2.0)], {(0, 1)}, 1),
+        5,
+        None,
+    ),
+    tm.ConvergenceKinds: (),
+    tm.CrossoverKinds: (),
+    tm.CrossoverBlend: (0.5,),
+    tm.CrossoverSimulatedBinary: (2.0,),
+    tm.EvaluatorKinds: (),
+    tm.EvaluatorMatrix: (tm.EvaluatorKinds.FeedbackMarks, [0.0, 1.0, 1.0, 0.0], 3),
+    tm.EvaluatorValue: (1.5,),
+    tm.MutatorSwap: (0.25,),
+    tm.RecorderKinds: (),
+    tm.RecorderHdrHistogram: (3,),
+    tm.SelectorKinds: (),
+    tm.SequencingSettings: (10, 0.8, 0.1, 6, 5, None, 4),
+}
+
+
+class Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+class Raises:
+    """An integer or float conversion that raises the given exception."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __index__(self):
+        raise self.error
+
+    def __float__(self):
+        raise self.error
+
+
+class LyingLength:
+    """A sequence whose length disagrees with what it yields."""
+
+    def __init__(self, items, length):
+        self.items = items
+        self.length = length
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+class FailingItem:
+    """A sequence of two whose second item raises the given exception."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def __len__(self):
+        return 2
+
+    def __getitem__(self, index):
+        if index == 1:
+            raise self.error
+        if index > 1:
+            raise IndexError
+        return 0
 
 
 def _asan_loaded():

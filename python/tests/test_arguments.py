@@ -4,6 +4,7 @@ import pytest
 
 import runs
 import tessal_mosk as tm
+from support import Index, Raises
 
 S = tm.SequencingSettings
 
@@ -199,27 +200,6 @@ def test_every_parameter_by_keyword_in_any_order():
     )
     assert by_keyword == S(10, 0.8, 0.1, 6, 5, 3, 4)
     assert S(n_genes=10, p_mutation=0.1, p_crossover=0.8, n_generations=5) == S(10, 0.8, 0.1, None, 5)
-
-
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
-
-
-class Raises:
-    """An integer or float conversion that raises the given exception."""
-
-    def __init__(self, error):
-        self.error = error
-
-    def __index__(self):
-        raise self.error
-
-    def __float__(self):
-        raise self.error
 
 
 class TypeErrorSubclass(TypeError):

@@ -5,6 +5,7 @@ import operator
 import pytest
 
 import tessal_mosk as tm
+from support import Index
 
 # class name, member names by number, whether it has a constructor
 KINDS = [
@@ -79,14 +80,6 @@ def test_members_of_different_kinds_with_one_number_are_unequal(first, second, n
 def test_members_of_one_kind_compare_by_number():
     assert tm.SelectorKinds.Roulette != tm.SelectorKinds.Random
     assert not tm.SelectorKinds.Roulette == tm.SelectorKinds.Random
-
-
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
 
 
 class BadIndex:

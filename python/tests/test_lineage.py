@@ -6,25 +6,11 @@ import sys
 import pytest
 
 import tessal_mosk as tm
-from support import refused_by_asan
+from support import FailingItem, LyingLength, refused_by_asan
 
 C = tm.Chromosome
 P = tm.Population
 H = tm.HallOfFame
-
-
-class LyingLength:
-    """A sequence whose length disagrees with what it yields."""
-
-    def __init__(self, items, length):
-        self.items = items
-        self.length = length
-
-    def __len__(self):
-        return self.length
-
-    def __getitem__(self, index):
-        return self.items[index]
 
 
 class BrokenLength(LyingLength):
@@ -37,21 +23,6 @@ class Backwards(list):
 
     def __iter__(self):
         return reversed(list(super().__iter__()))
-
-
-class FailingItem:
-    def __init__(self, error):
-        self.error = error
-
-    def __len__(self):
-        return 2
-
-    def __getitem__(self, index):
-        if index == 1:
-            raise self.error
-        if index > 1:
-            raise IndexError
-        return 0
 
 
 @pytest.mark.parametrize(

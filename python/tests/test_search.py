@@ -13,7 +13,6 @@ import tessal_mosk as tm
 from runs import (
     MATRIX,
     arguments,
-    huge_allocation,
     matrix,
     positional,
     random_matrix,
@@ -22,6 +21,7 @@ from runs import (
     without,
 )
 from scoring import fields, statistics
+from support import refused_by_asan
 
 MISSING = "A required value is missing."
 INDEX = "A position or range lies outside the list."
@@ -415,7 +415,7 @@ json.dump(seen, sys.stdout)
 """
 
 
-@huge_allocation
+@refused_by_asan
 def test_a_size_beyond_memory_ends_the_call_and_the_interpreter_goes_on():
     here = str(pathlib.Path(__file__).parent)
     child = subprocess.run(
