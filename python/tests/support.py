@@ -1,9 +1,12 @@
 """What several test files share: the module's classes with a valid construction of each,
-stand-ins for user objects, whether the sanitizers watch this process, and the figures that a
-test reports."""
+stand-ins for user objects, the module's fault exception, whether the sanitizers watch this
+process, and the figures that a test reports."""
+
+import functools
 
 import pytest
 
+import runs
 import tessal_mosk as tm
 
 C = tm.Chromosome
@@ -95,6 +98,18 @@ class FailingItem:
         if index > 1:
             raise IndexError
         return 0
+
+
+@functools.cache
+def fault_type():
+    """The module's fault exception, which it does not export: the type of one provoked fault."""
+    try:
+        runs.run(settings=runs.settings(n_chromosomes=None))
+    except Exception:
+        raise
+    except BaseException as fault:
+        return type(fault)
+    raise AssertionError("a run without n_chromosomes returned")
 
 
 def _asan_loaded():
