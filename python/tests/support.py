@@ -3,6 +3,10 @@ stand-ins for user objects, the module's fault exception, whether the sanitizers
 process, and the figures that a test reports."""
 
 import functools
+import json
+import pathlib
+import subprocess
+import sys
 
 import pytest
 
@@ -124,6 +128,20 @@ UNDER_ASAN = _asan_loaded()
 refused_by_asan = pytest.mark.skipif(
     UNDER_ASAN, reason="AddressSanitizer ends the process on an allocation of this size, by design"
 )
+
+def child_process(script):
+    """Runs the script in an interpreter of its own that finds these tests' modules, and gives
+    back the JSON value that it prints."""
+    here = str(pathlib.Path(__file__).parent)
+    child = subprocess.run(
+        [sys.executable, "-c", f"import sys\nsys.path.insert(0, {here!r})\n{script}"],
+        capture_output=True,
+        text=True,
+        timeout=120,
+    )
+    assert child.returncode == 0, child.stderr[-4000:]
+    return json.loads(child.stdout)
+
 
 # Lines printed in the run's summary.
 FIGURES = []

@@ -1,10 +1,6 @@
 """sequence_sga: its arguments, its checks, its faults and the lineage that a run hands back."""
 
-import json
 import math
-import pathlib
-import subprocess
-import sys
 
 import pytest
 
@@ -23,7 +19,7 @@ from runs import (
     without,
 )
 from scoring import fields, statistics
-from support import refused_by_asan
+from support import child_process, refused_by_asan
 
 MISSING = "A required value is missing."
 INDEX = "A position or range lies outside the list."
@@ -433,11 +429,10 @@ def test_the_first_fault_that_a_run_meets_ends_it(changes, first):
 # In a process of its own, so that a machine which grants the memory after all loses only that
 # process.
 TOO_LARGE = """
-import json, sys
-sys.path.insert(0, {here!r})
+import json
 import runs
 
-seen = {{}}
+seen = {}
 for name, changes in [
     ("n_genes", dict(n_genes=2**40, n_chromosomes=2)),
     ("n_chromosomes", dict(n_chromosomes=2**62)),
@@ -454,15 +449,7 @@ json.dump(seen, sys.stdout)
 
 @refused_by_asan
 def test_a_size_beyond_memory_ends_the_call_and_the_interpreter_goes_on():
-    here = str(pathlib.Path(__file__).parent)
-    child = subprocess.run(
-        [sys.executable, "-c", TOO_LARGE.format(here=here)],
-        capture_output=True,
-        text=True,
-        timeout=120,
-    )
-    assert child.returncode == 0, child.stderr
-    seen = json.loads(child.stdout)
+    seen = child_process(TOO_LARGE)
     assert seen["n_genes"] == seen["n_chromosomes"] == "MemoryError", seen
     assert seen["afterwards"] == [4, 3, 2, 1]
 

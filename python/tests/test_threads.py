@@ -2,9 +2,6 @@
 searches share: nothing crashes or tears, every lineage is valid, and each thread's searches
 draw from a generator of that thread's own."""
 
-import json
-import pathlib
-import subprocess
 import sys
 import threading
 import time
@@ -14,6 +11,7 @@ import scoring
 import support
 import tessal_mosk as tm
 from runs import check_lineage, every_chromosome
+from support import child_process
 
 # Two values of every shared field that a writer alternates.
 GENES = (5, 8)
@@ -222,8 +220,7 @@ def test_searches_beside_readers_and_writers_of_what_they_share():
 # the parent's next search, even after a search on another thread of the child: that one drew
 # from a generator of its own.
 FORKED = """
-import json, os, sys, threading
-sys.path.insert(0, {here!r})
+import json, os, threading
 import runs
 
 def genes(lineage):
@@ -234,7 +231,7 @@ read, write = os.pipe()
 child = os.fork()
 if child == 0:
     os.close(read)
-    seen = {{}}
+    seen = {}
     thread = threading.Thread(target=lambda: seen.update(thread=genes(runs.run())))
     thread.start()
     thread.join()
@@ -242,27 +239,19 @@ if child == 0:
     os.write(write, json.dumps(seen).encode())
     os._exit(0)
 os.close(write)
-seen = {{"parent": genes(runs.run())}}
+seen = {"parent": genes(runs.run())}
 received = b""
 while chunk := os.read(read, 1 << 16):
     received += chunk
 _, status = os.waitpid(child, 0)
 seen["status"] = status
-seen.update(json.loads(received or "{{}}"))
+seen.update(json.loads(received or "{}"))
 json.dump(seen, sys.stdout)
 """
 
 
 def test_a_search_draws_from_its_own_threads_generator():
-    here = str(pathlib.Path(__file__).parent)
-    child = subprocess.run(
-        [sys.executable, "-c", FORKED.format(here=here)],
-        capture_output=True,
-        text=True,
-        timeout=120,
-    )
-    assert child.returncode == 0, child.stderr
-    seen = json.loads(child.stdout)
+    seen = child_process(FORKED)
     assert seen["status"] == 0
     assert seen["main"] == seen["parent"]
     assert seen["thread"] != seen["main"]
