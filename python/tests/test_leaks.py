@@ -234,9 +234,8 @@ def search_calls():
         ),
     ]
     for name, value, _ in test_search.EXTRACTION_ERRORS:
-        calls.append(
-            (f"run refused: {name} {value()!r}", search(runs.arguments(**{name: value()})), TypeError)
-        )
+        given = runs.arguments(**{name: value()})
+        calls.append((f"run refused: {name} {value()!r}", search(given), TypeError))
     for given, message in test_search.VALUE_ERRORS:
         calls.append((f"run refused: {message}", search(given()), ValueError))
     for case in test_search.FAULTS:

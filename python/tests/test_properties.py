@@ -144,7 +144,7 @@ def mostly(usual, *others):
 # The sizes of a search are kept small, so that a run is quick; every other value is any. Most
 # searches pass the option checks.
 SMALL = st.integers(0, 8)
-SQUARES = st.integers(0, 6).flatmap(lambda side: st.lists(FLOATS, min_size=side**2, max_size=side**2))
+SQUARES = st.integers(0, 6).flatmap(lambda n: st.lists(FLOATS, min_size=n * n, max_size=n * n))
 PARAMETERS[tm.sequence_sga] = [
     (
         "settings",
@@ -341,9 +341,7 @@ def arguments(draw, parameters):
     n = len(parameters)
     wild = draw(st.sampled_from([0] * max(n, 1) + list(range(1, n + 1))))
     arbitrary = set(draw(st.permutations(range(n)))[:wild])
-    values = [
-        draw(ANYTHING if at in arbitrary else accepted) for at, (_, accepted) in enumerate(parameters)
-    ]
+    values = [draw(ANYTHING if at in arbitrary else p[1]) for at, p in enumerate(parameters)]
     split = draw(st.integers(0, n))
     positional = values[:split]
     names = draw(st.permutations([name for name, _ in parameters[split:]]))
