@@ -68,6 +68,41 @@ template <class Kernel>
                           : sized<Kernel, false, false>(marks, genes, seen);
 }
 
+// As Portable::count, for rows of one word, with `seen` held in a register: kept in memory, each
+// position's bit would be stored and loaded back by the next position's count, a chain through the
+// store buffer. A repeated gene only leaves fewer bits set, which all_distinct sees at the end.
+// `seen` is written out at the end.
+template <bool kWithRows, bool kWeighted>
+[[gnu::always_inline]] inline EarlierMarks portable_one_word(const MarkBits& marks,
+                                                             const GeneSequence& genes,
+                                                             std::uint64_t* seen) {
+  const std::uint64_t side = marks.side();
+  const std::size_t stride = marks.stride();
+  const std::uint64_t* const rows = marks.rows();
+  const std::uint64_t* const columns = marks.columns();
+  std::uint64_t earlier = 0;
+  std::uint64_t total = 0;
+  for (std::size_t k = 0; k < genes.size(); ++k) {
+    const Gene gene = genes[k];
+    if (gene >= side) {
+      return {};
+    }
+    std::uint64_t count =
+        static_cast<std::uint64_t>(std::popcount(columns[gene * stride] & earlier));
+    if constexpr (kWithRows) {
+      count += static_cast<std::uint64_t>(std::popcount(rows[gene * stride] & earlier));
+    }
+    total += kWeighted ? k * count : count;
+    earlier |= bit_of(gene);
+  }
+  std::fill_n(seen, stride, std::uint64_t{0});
+  seen[0] = earlier;
+  if (!all_distinct(seen, 1, genes.size())) {
+    return {};
+  }
+  return {true, total};
+}
+
 // A word at a time; most matrices worth ordering fit in one or two words a row.
 struct Portable {
   static std::size_t units(const MarkBits& marks) { return marks.words(); }
@@ -75,6 +110,9 @@ struct Portable {
   template <bool kWithRows, bool kWeighted, std::size_t kWords>
   [[gnu::always_inline]] static EarlierMarks count(const MarkBits& marks, const GeneSequence& genes,
                                                    std::uint64_t* seen) {
+    if constexpr (kWords == 1) {
+      return portable_one_word<kWithRows, kWeighted>(marks, genes, seen);
+    }
     // Locals, so that the stores into `seen` do not make the compiler reload them.
     const std::uint64_t side = marks.side();
     const std::size_t words = kWords != 0 ? kWords : marks.words();
