@@ -107,15 +107,19 @@ PythonError runtime_error_caused_by(std::string_view message, PythonError cause)
 // the process.
 void set_error_from_current_exception() noexcept;
 
-// The entry guard: runs `body` and gives its result, or sets the error and gives `failure`.
+// The entry guard: runs `body` and gives its result, or sets the error and gives `failure`. A
+// Python exception, the usual way out, is handed over where it is caught: sorting it out in
+// set_error_from_current_exception would throw it once more.
 template <class R, class Body>
 R guarded(R failure, Body&& body) noexcept {
   try {
     return body();
+  } catch (PythonError& error) {
+    std::move(error).restore();
   } catch (...) {
     set_error_from_current_exception();
-    return failure;
   }
+  return failure;
 }
 
 }  // namespace tessal_mosk::binding
