@@ -3,6 +3,7 @@
 import math
 import random
 
+import scoring
 import tessal_mosk as tm
 
 # Marks of every sort: NaN, infinity and negative values are marks, -0.0 is not; one on the
@@ -58,3 +59,67 @@ def positional(**changes):
 
 def without(*names):
     return {name: value for name, value in arguments().items() if name not in names}
+
+
+def every_chromosome(lineage):
+    for population in lineage.generations:
+        yield from population.chromosomes
+    yield from lineage.hall_of_fame.chromosomes
+
+
+def alike(a, b):
+    """Float equality under which NaN equals NaN."""
+    return a == b or (a != a and b != b)
+
+
+def check_lineage(lineage, given, score=None, permutations=True):
+    """Asserts what the lineage of a run with the settings `given` keeps: its generations
+    numbered newest first, each of the population size; genes of the length asked for
+    (permutations, unless the crossover may repeat genes); every fitness the score of its genes
+    when `score` is given; one record per generation, aligned with the generations and cut to
+    n_records; a hall of fame within its capacity, best first, of unique genes, holding every
+    order better than its last entry."""
+    n = given.n_generations
+    assert type(lineage) is tm.Lineage
+    assert lineage.n_generations == n
+    assert lineage.n_records == given.n_records
+    generations = lineage.generations
+    assert [p.generation for p in generations] == list(range(n, 0, -1))
+    assert all(len(p.chromosomes) == given.n_chromosomes for p in generations)
+    for chromosome in every_chromosome(lineage):
+        genes = chromosome.genes
+        assert len(genes) == given.n_genes
+        if permutations:
+            assert sorted(genes) == list(range(given.n_genes))
+        assert type(chromosome.fitness) is float
+        if score is not None:
+            assert alike(chromosome.fitness, score(genes)), (genes, chromosome.fitness)
+
+    records = lineage.records
+    every = n + 1
+    assert len(records) == (every if given.n_records is None else min(given.n_records, every))
+    for population, record in zip(generations, records):
+        expected = scoring.statistics([c.fitness for c in population.chromosomes])
+        assert all(map(alike, scoring.fields(record), expected)), (record, expected)
+
+    hall = lineage.hall_of_fame
+    capacity = 1 if given.n_hall_of_fame is None else given.n_hall_of_fame
+    assert hall.capacity == capacity
+    entries = hall.chromosomes
+    assert len(entries) <= capacity
+    keys = [tuple(c.genes) for c in entries]
+    assert len(set(keys)) == len(keys)
+    assert hall.uniques == set(keys)
+    fitness = [c.fitness for c in entries]
+    if any(math.isnan(f) for f in fitness):
+        # Only a constant NaN fitness gives NaN, and then every entry has it.
+        assert all(math.isnan(f) for f in fitness)
+        return
+    assert fitness == sorted(fitness, reverse=True)
+    if capacity == 0:
+        return
+    full = len(entries) == capacity
+    for population in generations:
+        for chromosome in population.chromosomes:
+            if not full or chromosome.fitness > fitness[-1]:
+                assert tuple(chromosome.genes) in hall.uniques, chromosome.genes

@@ -1,9 +1,16 @@
 """What several test files share: the module's classes with a valid construction of each,
-stand-ins for user objects, whether the sanitizers watch this process, and the figures that a
-test reports."""
+stand-ins for user objects, the module's fault exception, whether the sanitizers watch this
+process, and the figures that a test reports."""
+
+import functools
+import json
+import pathlib
+import subprocess
+import sys
 
 import pytest
 
+import runs
 import tessal_mosk as tm
 
 C = tm.Chromosome
@@ -97,6 +104,18 @@ class FailingItem:
         return 0
 
 
+@functools.cache
+def fault_type():
+    """The module's fault exception, which it does not export: the type of one provoked fault."""
+    try:
+        runs.run(settings=runs.settings(n_chromosomes=None))
+    except Exception:
+        raise
+    except BaseException as fault:
+        return type(fault)
+    raise AssertionError("a run without n_chromosomes returned")
+
+
 def _asan_loaded():
     with open("/proc/self/maps") as maps:
         return any("libasan" in line for line in maps)
@@ -109,6 +128,20 @@ UNDER_ASAN = _asan_loaded()
 refused_by_asan = pytest.mark.skipif(
     UNDER_ASAN, reason="AddressSanitizer ends the process on an allocation of this size, by design"
 )
+
+def child_process(script):
+    """Runs the script in an interpreter of its own that finds these tests' modules, and gives
+    back the JSON value that it prints."""
+    here = str(pathlib.Path(__file__).parent)
+    child = subprocess.run(
+        [sys.executable, "-c", f"import sys\nsys.path.insert(0, {here!r})\n{script}"],
+        capture_output=True,
+        text=True,
+        timeout=120,
+    )
+    assert child.returncode == 0, child.stderr[-4000:]
+    return json.loads(child.stdout)
+
 
 # Lines printed in the run's summary.
 FIGURES = []

@@ -1,5 +1,5 @@
 """Resident memory over many calls of every entry: constructors, reads, writes, comparisons and
-every refused argument.
+every refused argument; and over small searches, ending well, in each refusal and in each fault.
 
 The calls run in a process of their own, so that nothing the rest of the suite left behind moves
 the figures. Run as a script, this file makes the calls and prints what it measured."""
@@ -14,8 +14,10 @@ import types
 
 import pytest
 
+import runs
 import support
 import tessal_mosk as tm
+import test_search
 from support import FailingItem, Index, LyingLength, Raises
 
 C = tm.Chromosome
@@ -24,6 +26,7 @@ H = tm.HallOfFame
 S = tm.SequencingSettings
 
 CALLS = 10**5
+RUNS = 10**3
 WARM_UP = 2000
 LIMIT = 2**20  # bytes
 
@@ -169,11 +172,84 @@ def derived_calls():
     return calls
 
 
+def search(given):
+    return lambda: tm.sequence_sga(**given)
+
+
+def search_calls():
+    """Small searches: runs that end well, and each way in which a run is refused or ends in a
+    fault. The arguments are made once, so that only the call is repeated."""
+    fault = support.fault_type()
+    settings = runs.settings
+    calls = [
+        ("run", search(runs.arguments()), None),
+        ("run by position", lambda a=runs.positional(): tm.sequence_sga(*a), None),
+        (
+            "run: single point, random selection, lower-left distance",
+            search(
+                runs.arguments(
+                    crossover=tm.CrossoverKinds.Point,
+                    selector=tm.SelectorKinds.Random,
+                    evaluator=runs.matrix("LowerLeftDistance"),
+                )
+            ),
+            None,
+        ),
+        ("run: blend", search(runs.arguments(crossover=tm.CrossoverBlend(0.0))), None),
+        (
+            "run: simulated binary",
+            search(runs.arguments(crossover=tm.CrossoverSimulatedBinary(1e9))),
+            None,
+        ),
+        ("run: constant fitness", search(runs.arguments(evaluator=tm.EvaluatorValue(2.5))), None),
+        ("run: no chromosomes", search(runs.arguments(settings=settings(n_chromosomes=0))), None),
+        (
+            "run: records and hall of fame capped",
+            search(runs.arguments(settings=settings(n_records=2, n_hall_of_fame=3))),
+            None,
+        ),
+        # matching
+        ("run: missing argument", search(runs.without("convergence")), TypeError),
+        (
+            "run: too many arguments",
+            lambda a=runs.positional() + [0]: tm.sequence_sga(*a),
+            TypeError,
+        ),
+        ("run: unexpected keyword", search(runs.arguments(seed=1)), TypeError),
+        (
+            "run: multiple values",
+            lambda a=runs.positional()[:1], k=runs.without("generator"): tm.sequence_sga(*a, **k),
+            TypeError,
+        ),
+        # sizes beyond memory
+        (
+            "run: genes beyond memory",
+            search(runs.arguments(settings=settings(n_genes=2**40, n_chromosomes=2))),
+            MemoryError,
+        ),
+        (
+            "run: chromosomes beyond memory",
+            search(runs.arguments(settings=settings(n_chromosomes=2**62))),
+            MemoryError,
+        ),
+    ]
+    for name, value, _ in test_search.EXTRACTION_ERRORS:
+        given = runs.arguments(**{name: value()})
+        calls.append((f"run refused: {name} {value()!r}", search(given), TypeError))
+    for given, message in test_search.VALUE_ERRORS:
+        calls.append((f"run refused: {message}", search(given()), ValueError))
+    for case in test_search.FAULTS:
+        given, _ = case.values
+        calls.append((f"run fault: {case.id}", search(given()), fault))
+    return calls
+
+
 def every_call():
     """Name, call, the exception it raises or None, and how many times it is made: CALLS for
-    each of these cheap calls."""
+    each of the cheap calls, RUNS for each search."""
     rows = [(n, c, e, CALLS) for n, c, e in derived_calls() + refused_calls()]
     rows += [(n, c, None, CALLS) for n, c in accepted_calls()]
+    rows += [(n, c, e, RUNS) for n, c, e in search_calls()]
     return rows
 
 
@@ -201,7 +277,7 @@ def measure():
     for name, call, error, _ in rows:
         try:
             call()
-        except Exception as raised:
+        except BaseException as raised:
             assert error is not None and type(raised) is error, f"{name}: {raised!r}"
         else:
             assert error is None, f"{name} raised nothing"
@@ -215,6 +291,7 @@ def measure():
         grown.append((resident() - before, name))
     return {
         "calls": sum(times for *_, times in rows),
+        "searches": sum(times for *_, times in rows if times == RUNS),
         "operations": len(rows),
         "growth": resident() - start,
         "largest": max(grown),
@@ -235,10 +312,12 @@ def test_calls_do_not_grow_resident_memory():
         cwd=os.path.dirname(os.path.abspath(__file__)),
         timeout=900,
     )
-    assert run.returncode == 0, run.stderr
+    # The faults' reports fill the error stream: its end tells what went wrong.
+    assert run.returncode == 0, run.stderr[-4000:]
     seen = json.loads(run.stdout)
     support.report(
-        f"leak test: {seen['calls']} calls of {seen['operations']} operations, resident memory "
+        f"leak test: {seen['calls']} calls of {seen['operations']} operations "
+        f"({seen['searches']} of them searches), resident memory "
         f"grew by {seen['growth'] / 1024:.0f} KiB (most in one operation: "
         f"{seen['largest'][0] / 1024:.0f} KiB, {seen['largest'][1]})"
     )

@@ -1,5 +1,6 @@
-"""Arbitrary objects given to every constructor and every attribute write: only the exceptions
-that the call may raise, and a refused write leaves the object as it was."""
+"""Arbitrary objects given to every constructor, every attribute write and sequence_sga: only the
+exceptions that the call may raise, the objects given come out as they went in, and a refused
+write leaves the object as it was. Small valid searches: the lineage keeps its invariants."""
 
 import sys
 import types
@@ -8,6 +9,8 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
+import runs
+import scoring
 import support
 import tessal_mosk as tm
 from support import Index, LyingLength, Raises
@@ -120,7 +123,77 @@ DEFAULT_RAISES = (TypeError, OverflowError, HostileError)
 RAISES = {
     # the kind Value is no matrix kind
     tm.EvaluatorMatrix: DEFAULT_RAISES + (ValueError,),
+    # options refused, and faults of the run (sizes are kept small, so memory is never short)
+    tm.sequence_sga: DEFAULT_RAISES + (ValueError, support.fault_type()),
 }
+
+
+def matrix_evaluator(kind, cells, offset):
+    """A matrix evaluator of any kind: Value is refused only by construction."""
+    evaluator = tm.EvaluatorMatrix(tm.EvaluatorKinds.FeedbackMarks, cells, offset)
+    evaluator.kind = kind
+    return evaluator
+
+
+def mostly(usual, *others):
+    """The usual values three times in four, else any of the others."""
+    unusual = st.one_of(*others)
+    return st.sampled_from([True] * 3 + [False]).flatmap(lambda u: usual if u else unusual)
+
+
+# The sizes of a search are kept small, so that a run is quick; every other value is any. Most
+# searches pass the option checks.
+SMALL = st.integers(0, 8)
+SQUARES = st.integers(0, 6).flatmap(lambda n: st.lists(FLOATS, min_size=n * n, max_size=n * n))
+PARAMETERS[tm.sequence_sga] = [
+    (
+        "settings",
+        st.builds(
+            tm.SequencingSettings,
+            n_genes=SMALL,
+            p_crossover=FLOATS,
+            p_mutation=FLOATS,
+            n_chromosomes=mostly(SMALL, st.none()),
+            n_generations=mostly(st.integers(1, 5), st.just(0), st.none()),
+            n_records=optional(U64),
+            n_hall_of_fame=optional(U64),
+        ),
+    ),
+    ("generator", members_of(tm.GeneratorKinds)),
+    (
+        "evaluator",
+        st.builds(
+            matrix_evaluator,
+            mostly(
+                members_of(tm.EvaluatorKinds).filter(lambda m: m != tm.EvaluatorKinds.Value),
+                st.just(tm.EvaluatorKinds.Value),
+            ),
+            mostly(SQUARES, st.lists(FLOATS, max_size=9)),
+            optional(U64),
+        )
+        | instances(tm.EvaluatorValue),
+    ),
+    (
+        "recorder",
+        mostly(
+            st.just(tm.RecorderKinds.FitnessStatistics),
+            members_of(tm.RecorderKinds),
+            instances(tm.RecorderHdrHistogram),
+        ),
+    ),
+    ("selector", members_of(tm.SelectorKinds)),
+    (
+        "crossover",
+        mostly(
+            st.sampled_from([tm.CrossoverKinds.IPX, tm.CrossoverKinds.Point]),
+            members_of(tm.CrossoverKinds),
+            instances(tm.CrossoverBlend),
+            instances(tm.CrossoverSimulatedBinary),
+        ),
+    ),
+    ("mutator", instances(tm.MutatorSwap)),
+    ("convergence", members_of(tm.ConvergenceKinds)),
+]
 
 
 # --- arbitrary objects
@@ -259,19 +332,28 @@ def snapshot(value):
 
 @st.composite
 def arguments(draw, parameters):
-    """Arguments for the parameters: each accepted or arbitrary, the first ones by position and
-    the rest by keyword in any order, now and then one left out, one too many or one unknown."""
-    values = [draw(st.one_of(accepted, ANYTHING)) for _, accepted in parameters]
-    split = draw(st.integers(0, len(values)))
+    """Arguments for the parameters: in half the calls all accepted, in the others some of them
+    arbitrary; the first ones by position and the rest by keyword in any order; now and then
+    one left out, one too many or one unknown."""
+    # Chosen apart from the values: a union of the accepted values with the many kinds of
+    # arbitrary objects would pick an accepted value only now and then, and almost never for
+    # every parameter of a call at once.
+    n = len(parameters)
+    wild = draw(st.sampled_from([0] * max(n, 1) + list(range(1, n + 1))))
+    arbitrary = set(draw(st.permutations(range(n)))[:wild])
+    values = [draw(ANYTHING if at in arbitrary else p[1]) for at, p in enumerate(parameters)]
+    split = draw(st.integers(0, n))
     positional = values[:split]
     names = draw(st.permutations([name for name, _ in parameters[split:]]))
     by_name = dict(zip([name for name, _ in parameters], values))
-    keywords = {name: by_name[name] for name in names if draw(st.integers(0, 7)) > 0}
-    odd = draw(st.integers(0, 9))
-    if odd == 0:
+    keywords = {name: by_name[name] for name in names}
+    odd = draw(st.sampled_from(["no"] * 9 + ["left out", "one too many", "unknown"]))
+    if odd == "left out" and keywords:
+        del keywords[names[0]]
+    elif odd == "one too many":
         positional = values + [draw(ANYTHING)]
         keywords = {}
-    elif odd == 1:
+    elif odd == "unknown":
         keywords[draw(st.text(max_size=3))] = draw(ANYTHING)
     return positional, keywords
 
@@ -312,14 +394,17 @@ def report_examples():
 def test_call_given_arbitrary_objects(entry, data):
     count(entry.__name__)
     positional, keywords = data.draw(arguments(PARAMETERS[entry] or []))
+    given = [v for v in positional + list(keywords.values()) if isinstance(v, MODULE_CLASSES)]
+    before = [snapshot(v) for v in given]
     made = []
     error = call_allowing(
         lambda: made.append(entry(*positional, **keywords)), RAISES.get(entry, DEFAULT_RAISES)
     )
     if PARAMETERS[entry] is None:
         assert isinstance(error, TypeError)
-    elif error is None and isinstance(entry, type):
-        assert type(made[0]) is entry
+    elif error is None:
+        assert type(made[0]) is (entry if isinstance(entry, type) else tm.Lineage)
+    assert [snapshot(v) for v in given] == before
 
 
 def parameter_names(cls):
@@ -351,3 +436,57 @@ def test_write_given_arbitrary_objects(cls, name, data):
     error = call_allowing(lambda: setattr(obj, name, value), DEFAULT_RAISES)
     if error is not None:
         assert snapshot(obj) == before
+
+
+# --- small valid searches
+
+SCORES = {
+    "FeedbackMarks": scoring.feedback_marks,
+    "FeedbackDistance": scoring.feedback_distance,
+    "LowerLeftDistance": scoring.lower_left_distance,
+}
+
+
+@st.composite
+def small_searches(draw):
+    """The arguments of a search that cannot fault, its settings, the score that every fitness
+    must be, and whether the genes stay permutations. A matrix holds any floats and has room for
+    every gene; single-point crossover needs three genes and may repeat genes."""
+    n_genes = draw(st.integers(2, 8))
+    crossover = draw(st.sampled_from(["IPX", "Point"] if n_genes >= 3 else ["IPX"]))
+    given = tm.SequencingSettings(
+        n_genes=n_genes,
+        p_crossover=draw(FLOATS),
+        p_mutation=draw(FLOATS),
+        n_chromosomes=draw(st.just(0) | st.integers(2, 8)),
+        n_generations=draw(st.integers(1, 5)),
+        n_records=draw(optional(st.integers(0, 7) | U64)),
+        n_hall_of_fame=draw(optional(st.integers(0, 9) | U64)),
+    )
+    if draw(st.booleans()):
+        kind = draw(st.sampled_from(list(SCORES)))
+        side = draw(st.integers(n_genes, 8))
+        cells = draw(st.lists(FLOATS, min_size=side**2, max_size=side**2))
+        offset = draw(optional(U64))
+        evaluator = runs.matrix(kind, cells, offset)
+        score = lambda genes: SCORES[kind](cells, genes, offset or 0)  # noqa: E731
+    else:
+        value = draw(FLOATS)
+        evaluator = tm.EvaluatorValue(value)
+        score = lambda genes: value  # noqa: E731
+    handed = runs.arguments(
+        settings=given,
+        evaluator=evaluator,
+        selector=draw(members_of(tm.SelectorKinds)),
+        crossover=getattr(tm.CrossoverKinds, crossover),
+        mutator=tm.MutatorSwap(draw(FLOATS)),
+    )
+    return handed, given, score, crossover == "IPX"
+
+
+@PROPERTY
+@given(search=small_searches())
+def test_a_search_keeps_the_invariants_of_its_lineage(search):
+    count("sequence_sga lineage")
+    handed, given, score, permutations = search
+    runs.check_lineage(tm.sequence_sga(**handed), given, score, permutations)

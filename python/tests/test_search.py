@@ -1,10 +1,6 @@
 """sequence_sga: its arguments, its checks, its faults and the lineage that a run hands back."""
 
-import json
 import math
-import pathlib
-import subprocess
-import sys
 
 import pytest
 
@@ -13,6 +9,8 @@ import tessal_mosk as tm
 from runs import (
     MATRIX,
     arguments,
+    check_lineage,
+    every_chromosome,
     matrix,
     positional,
     random_matrix,
@@ -21,7 +19,7 @@ from runs import (
     without,
 )
 from scoring import fields, statistics
-from support import refused_by_asan
+from support import child_process, refused_by_asan
 
 MISSING = "A required value is missing."
 INDEX = "A position or range lies outside the list."
@@ -52,12 +50,6 @@ def fault_of(call):
     except BaseException as error:
         return error
     pytest.fail("expected a fault, the call returned")
-
-
-def every_chromosome(lineage):
-    for population in lineage.generations:
-        yield from population.chromosomes
-    yield from lineage.hall_of_fame.chromosomes
 
 
 # ---------------------------------------------------------------------------------------------
@@ -393,14 +385,54 @@ def test_faults_of_a_run(given, text):
     assert len(run().generations) == 4
 
 
+# Two faults in one run: the first that the run meets ends it. None of these sizes is ever
+# allocated: the population size is checked first, and one beyond any list is refused before
+# any memory is asked for.
+FIRST_OF_TWO = [
+    pytest.param(
+        dict(n_chromosomes=None, n_generations=0, n_genes=2**40),
+        MISSING,
+        id="no population size: nothing is made",
+    ),
+    pytest.param(
+        dict(n_generations=0, n_genes=6),
+        OUT_OF_BOUNDS,
+        id="no generations: the first population is scored before it is cut away",
+    ),
+    pytest.param(
+        dict(n_generations=0, n_chromosomes=1), MISSING, id="no generations: nothing is crossed"
+    ),
+    pytest.param(
+        dict(n_chromosomes=1, n_genes=6),
+        OUT_OF_BOUNDS,
+        id="one chromosome: it is scored before it is crossed",
+    ),
+    pytest.param(
+        dict(n_generations=0, n_chromosomes=2**62),
+        MemoryError,
+        id="no generations: the first population is made before it is scored",
+    ),
+]
+
+
+@pytest.mark.parametrize("changes, first", FIRST_OF_TWO)
+def test_the_first_fault_that_a_run_meets_ends_it(changes, first):
+    given = arguments(settings=settings(**changes))
+    if first is MemoryError:
+        with pytest.raises(MemoryError):
+            tm.sequence_sga(**given)
+    else:
+        assert fault_of(lambda: tm.sequence_sga(**given)).args == (first,)
+    check_lineage(run(), settings())
+
+
 # In a process of its own, so that a machine which grants the memory after all loses only that
 # process.
 TOO_LARGE = """
-import json, sys
-sys.path.insert(0, {here!r})
+import json
 import runs
 
-seen = {{}}
+seen = {}
 for name, changes in [
     ("n_genes", dict(n_genes=2**40, n_chromosomes=2)),
     ("n_chromosomes", dict(n_chromosomes=2**62)),
@@ -417,17 +449,8 @@ json.dump(seen, sys.stdout)
 
 @refused_by_asan
 def test_a_size_beyond_memory_ends_the_call_and_the_interpreter_goes_on():
-    here = str(pathlib.Path(__file__).parent)
-    child = subprocess.run(
-        [sys.executable, "-c", TOO_LARGE.format(here=here)],
-        capture_output=True,
-        text=True,
-        timeout=120,
-    )
-    assert child.returncode == 0, child.stderr
-    seen = json.loads(child.stdout)
-    for name in ("n_genes", "n_chromosomes"):
-        assert seen[name] in ("MemoryError", "FaultException"), name
+    seen = child_process(TOO_LARGE)
+    assert seen["n_genes"] == seen["n_chromosomes"] == "MemoryError", seen
     assert seen["afterwards"] == [4, 3, 2, 1]
 
 
