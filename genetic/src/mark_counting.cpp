@@ -23,6 +23,17 @@ std::uint64_t bit_of(Gene gene) {
   return std::uint64_t{1} << (gene & 63);
 }
 
+// For genes all below the side, whose bits are set in the `words` words of `seen`: whether none of
+// them repeats, that is, whether they set as many bits as there are genes. Looked at once at the
+// end, it spares every position a test of its own.
+inline bool all_distinct(const std::uint64_t* seen, std::size_t words, std::size_t genes) {
+  std::size_t bits = 0;
+  for (std::size_t w = 0; w < words; ++w) {
+    bits += static_cast<std::size_t>(std::popcount(seen[w]));
+  }
+  return bits == genes;
+}
+
 // False when `gene` lies outside the matrix or is in `seen` already.
 inline bool is_new(Gene gene, std::uint64_t side, const std::uint64_t* seen) {
   return gene < side && (seen[gene >> 6] & bit_of(gene)) == 0;
@@ -57,6 +68,41 @@ template <class Kernel>
                           : sized<Kernel, false, false>(marks, genes, seen);
 }
 
+// As Portable::count, for rows of one word, with `seen` held in a register: kept in memory, each
+// position's bit would be stored and loaded back by the next position's count, a chain through the
+// store buffer. A repeated gene only leaves fewer bits set, which all_distinct sees at the end.
+// `seen` is written out at the end.
+template <bool kWithRows, bool kWeighted>
+[[gnu::always_inline]] inline EarlierMarks portable_one_word(const MarkBits& marks,
+                                                             const GeneSequence& genes,
+                                                             std::uint64_t* seen) {
+  const std::uint64_t side = marks.side();
+  const std::size_t stride = marks.stride();
+  const std::uint64_t* const rows = marks.rows();
+  const std::uint64_t* const columns = marks.columns();
+  std::uint64_t earlier = 0;
+  std::uint64_t total = 0;
+  for (std::size_t k = 0; k < genes.size(); ++k) {
+    const Gene gene = genes[k];
+    if (gene >= side) {
+      return {};
+    }
+    std::uint64_t count =
+        static_cast<std::uint64_t>(std::popcount(columns[gene * stride] & earlier));
+    if constexpr (kWithRows) {
+      count += static_cast<std::uint64_t>(std::popcount(rows[gene * stride] & earlier));
+    }
+    total += kWeighted ? k * count : count;
+    earlier |= bit_of(gene);
+  }
+  std::fill_n(seen, stride, std::uint64_t{0});
+  seen[0] = earlier;
+  if (!all_distinct(seen, 1, genes.size())) {
+    return {};
+  }
+  return {true, total};
+}
+
 // A word at a time; most matrices worth ordering fit in one or two words a row.
 struct Portable {
   static std::size_t units(const MarkBits& marks) { return marks.words(); }
@@ -64,6 +110,9 @@ struct Portable {
   template <bool kWithRows, bool kWeighted, std::size_t kWords>
   [[gnu::always_inline]] static EarlierMarks count(const MarkBits& marks, const GeneSequence& genes,
                                                    std::uint64_t* seen) {
+    if constexpr (kWords == 1) {
+      return portable_one_word<kWithRows, kWeighted>(marks, genes, seen);
+    }
     // Locals, so that the stores into `seen` do not make the compiler reload them.
     const std::uint64_t side = marks.side();
     const std::size_t words = kWords != 0 ? kWords : marks.words();
@@ -173,8 +222,47 @@ template <bool kWithRows, bool kWeighted>
   return {true, lane_sum(counted)};
 }
 
+// The bit of each of the 256 genes of a block, set alone in a block of its own: one load gives a
+// gene its bit where shifting a one into place would take a round trip through the vector unit.
+struct OneHotBlocks {
+  alignas(64) std::uint64_t words[256][4];
+};
+
+constexpr OneHotBlocks make_one_hot_blocks() {
+  OneHotBlocks table{};
+  for (std::size_t gene = 0; gene < 256; ++gene) {
+    table.words[gene][gene >> 6] = std::uint64_t{1} << (gene & 63);
+  }
+  return table;
+}
+
+inline constexpr OneHotBlocks kOneHot = make_one_hot_blocks();
+
+// Row b of kBlocks blocks, all ones in block b and zero in the others: masks a gene's bit to the
+// block it falls in, also a load.
+template <std::size_t kBlocks>
+struct BlockSelect {
+  alignas(64) std::uint64_t words[kBlocks][kBlocks][4];
+};
+
+template <std::size_t kBlocks>
+constexpr BlockSelect<kBlocks> make_block_select() {
+  BlockSelect<kBlocks> table{};
+  for (std::size_t b = 0; b < kBlocks; ++b) {
+    for (std::size_t w = 0; w < 4; ++w) {
+      table.words[b][b][w] = ~std::uint64_t{0};
+    }
+  }
+  return table;
+}
+
+template <std::size_t kBlocks>
+inline constexpr BlockSelect<kBlocks> kBlockSelect = make_block_select<kBlocks>();
+
 // As wide_blocks, for rows of up to kBlocks blocks, with `seen` held in registers: no store and
-// reload of it stands between one position and the next. It is written out at the end.
+// reload of it stands between one position and the next. It is written out at the end. A gene
+// outside the matrix is refused at once, before its column is read; a repeated one only leaves
+// fewer bits set, which all_distinct sees at the end, so that no position waits on a test.
 template <bool kWithRows, bool kWeighted, std::size_t kBlocks>
 [[gnu::target("avx2"), gnu::always_inline]] inline EarlierMarks wide_registers(
     const MarkBits& marks, const GeneSequence& genes, std::uint64_t* seen) {
@@ -183,8 +271,6 @@ template <bool kWithRows, bool kWeighted, std::size_t kBlocks>
   const std::uint64_t* const rows = marks.rows();
   const std::uint64_t* const columns = marks.columns();
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
-  const __m256i one = _mm256_set1_epi64x(1);
   __m256i earlier[kBlocks];
   for (std::size_t b = 0; b < kBlocks; ++b) {
     earlier[b] = zero;
@@ -195,20 +281,14 @@ template <bool kWithRows, bool kWeighted, std::size_t kBlocks>
     if (gene >= side) {
       return {};
     }
-    const __m256i in_lane =
-        _mm256_cmpeq_epi64(lanes, _mm256_set1_epi64x(static_cast<long long>((gene >> 6) & 3)));
-    const __m256i bit = _mm256_and_si256(
-        in_lane, _mm256_sllv_epi64(one, _mm256_set1_epi64x(static_cast<long long>(gene & 63))));
+    const __m256i bit =
+        _mm256_load_si256(reinterpret_cast<const __m256i*>(kOneHot.words[gene & 255]));
     __m256i own[kBlocks];
-    int fresh = 1;
     for (std::size_t b = 0; b < kBlocks; ++b) {
-      // A mask rather than a choice: which block a gene falls in is a coin toss.
-      const long long here = -static_cast<long long>((gene >> 8) == b);
-      own[b] = _mm256_and_si256(bit, _mm256_set1_epi64x(here));
-      fresh &= _mm256_testz_si256(earlier[b], own[b]);
-    }
-    if (!fresh) {
-      return {};
+      own[b] = kBlocks == 1
+                   ? bit
+                   : _mm256_and_si256(bit, _mm256_load_si256(reinterpret_cast<const __m256i*>(
+                                               kBlockSelect<kBlocks>.words[gene >> 8][b])));
     }
     const auto* column = reinterpret_cast<const __m256i*>(columns + gene * stride);
     const auto* row = reinterpret_cast<const __m256i*>(rows + gene * stride);
@@ -232,6 +312,9 @@ template <bool kWithRows, bool kWeighted, std::size_t kBlocks>
   }
   for (std::size_t b = 0; b < kBlocks; ++b) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(seen) + b, earlier[b]);
+  }
+  if (!all_distinct(seen, kBlocks * 4, genes.size())) {
+    return {};
   }
   if constexpr (kWeighted) {
     return {true, genes.size() * lane_sum(counted) - lane_sum(running)};

@@ -41,9 +41,9 @@ EarlierMarks earlier_marks(Form form, const MarkBits& marks, const GeneSequence&
 // Whether this CPU runs the wide form.
 bool wide_available() noexcept;
 
-// The wide counting pays off from three words a row on; below that the portable one is quicker.
+// The wide counting pays off from two words a row on; for one the portable one is quicker.
 inline Form quicker_form(const MarkBits& marks) noexcept {
-  return marks.words() > 2 ? Form::kWide : Form::kPortable;
+  return marks.words() > 1 ? Form::kWide : Form::kPortable;
 }
 
 // The bits set in both `a` and `b`, over `words` words.

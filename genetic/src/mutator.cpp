@@ -18,10 +18,12 @@ namespace {
   }
   GeneSequence& genes = copy.genes;
   const std::uint64_t length = genes.size();
+  // Compared as integers: the test of every position need not make its draw a float.
+  const FloatAbove keep(p_swap);
   bool exchanged = false;
   for (std::uint64_t j = 0; j < length; ++j) {
     // Exchanged unless the draw is above p_swap, so a NaN p_swap exchanges every position.
-    if (draws.uniform_float() > p_swap) {
+    if (draws.uniform_float_above(keep)) {
       continue;
     }
     // Uniform over every position but j; a single gene has no partner and faults here.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -132,6 +133,34 @@ class RandomSource {
   DrawScript* script_;
 };
 
+// Whether a uniform_float draw lies above `p`, decided on the integer the float is made of: the
+// draw is m * 2^-53 for an integer m below 2^53, and it lies above p exactly when m lies above
+// floor(p * 2^53), a product that scaling by a power of two makes exact. A NaN or a p of 1 or
+// more is never exceeded, a negative p always.
+class FloatAbove {
+ public:
+  explicit FloatAbove(double p) noexcept : p_(p) {
+    if (!(p < 1.0)) {
+      bound_ = kTop;
+    } else if (p < 0.0) {
+      bound_ = -1;
+    } else {
+      bound_ = static_cast<std::int64_t>(std::floor(p * 0x1p53));
+    }
+  }
+
+  double p() const noexcept { return p_; }
+  // Whether the draw made from `word` lies above p.
+  bool of_word(std::uint64_t word) const noexcept {
+    return static_cast<std::int64_t>(word >> 11) > bound_;
+  }
+
+ private:
+  static constexpr std::int64_t kTop = (std::int64_t{1} << 53) - 1;
+  double p_;
+  std::int64_t bound_;
+};
+
 // A run of draws from one source that keeps the stream's position to itself. An inner loop that
 // also writes gene lists can keep that position in a register, where the stream's own, reached
 // through a pointer, is reloaded after every store that might touch it. The stream takes the
@@ -157,6 +186,14 @@ class RandomBurst {
       return script_->uniform_float();
     }
     return RandomSource::float_of(*this);
+  }
+
+  // uniform_float() > above.p(), by the same draw.
+  bool uniform_float_above(const FloatAbove& above) {
+    if (script_ != nullptr) [[unlikely]] {
+      return script_->uniform_float() > above.p();
+    }
+    return above.of_word(next());
   }
 
   bool random_bit() {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -152,6 +153,33 @@ TEST(RandomSource, DrawsFromAKnownStateTakeTheTopBitsOfEachWord) {
     }
     // Else the words could not tell the top bit from the low one.
     EXPECT_GT(low_bit_differs, 0);
+  }
+}
+
+// The integer comparison stands for `uniform_float() > p` at and around each threshold, on words
+// whose low 11 bits, which the float drops, are clear or set.
+TEST(FloatAbove, DecidesAsTheFloatComparison) {
+  constexpr std::uint64_t kTop = (std::uint64_t{1} << 53) - 1;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double p :
+       {std::nan(""), -inf, -1.0, -0.0, 0.0, std::numeric_limits<double>::denorm_min(), 0x1p-54,
+        0x1p-53, 3 * 0x1p-53, 0.05, 0.5, 1.0 - 0x1p-53, 1.0, 1.5, inf}) {
+    const FloatAbove above(p);
+    std::vector<std::uint64_t> draws = {0, 1, 2, kTop - 1, kTop};
+    if (p > 0.0 && p < 1.0) {
+      const auto at = static_cast<std::uint64_t>(std::floor(p * 0x1p53));
+      for (const std::uint64_t near : {at - 1, at, at + 1, at + 2}) {
+        if (near <= kTop) {
+          draws.push_back(near);
+        }
+      }
+    }
+    for (const std::uint64_t draw : draws) {
+      for (const std::uint64_t low : {std::uint64_t{0}, std::uint64_t{0x7ff}}) {
+        const std::uint64_t word = (draw << 11) | low;
+        EXPECT_EQ(above.of_word(word), float_of_word(word) > p) << "p " << p << " draw " << draw;
+      }
+    }
   }
 }
 
@@ -327,7 +355,7 @@ TEST(RandomBurst, AFaultEndsTheBurstWithItsDrawsHandedBack) {
 
 TEST(RandomBurst, ForwardsAScriptInOrder) {
   ScriptedDraws script;
-  script.floats = {0.25};
+  script.floats = {0.25, 0.5};
   script.bits = {true};
   script.indices = {2};
   RandomSource scripted(script);
@@ -336,7 +364,8 @@ TEST(RandomBurst, ForwardsAScriptInOrder) {
   EXPECT_TRUE(burst.random_bit());
   EXPECT_FAULT(kEmptyRange, burst.uniform_index(3, 3));  // checked before the script is asked
   EXPECT_EQ(burst.uniform_index(3, 6), 5U);
-  EXPECT_EQ(script.log, (std::vector<std::string>{"float", "bit", "index 3 6"}));
+  EXPECT_FALSE(burst.uniform_float_above(FloatAbove(0.5)));
+  EXPECT_EQ(script.log, (std::vector<std::string>{"float", "bit", "index 3 6", "float"}));
   EXPECT_TRUE(script.exhausted());
 }
 

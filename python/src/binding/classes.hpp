@@ -117,13 +117,19 @@ void deallocate_instance(PyObject* object) noexcept {
   Py_DECREF(type);
 }
 
-// Reads a copy of the value of an instance of T's class: TypeError "'{}' object cannot be cast
-// as '{}'" for another type, RuntimeError "Already mutably borrowed" while it is written.
+// The TypeError "'{}' object cannot be cast as '{}'" for an object of another type than T's
+// class.
+template <class T>
+PythonError cast_refusal(PyObject* object) {
+  return PythonError::make(PyExc_TypeError, cast_error_text(object, python_class<T>().name()));
+}
+
+// Reads a copy of the value of an instance of T's class: cast_refusal for another type,
+// RuntimeError "Already mutably borrowed" while it is written.
 template <class T>
 T read_instance(PyObject* object) {
-  auto& cls = python_class<T>();
-  if (!cls.is_instance(object)) {
-    raise(PyExc_TypeError, cast_error_text(object, cls.name()));
+  if (!python_class<T>().is_instance(object)) {
+    throw cast_refusal<T>(object);
   }
   Instance<T>& instance = instance_of<T>(object);
   const SharedBorrow borrow(instance.borrow);

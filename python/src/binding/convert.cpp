@@ -15,10 +15,6 @@ std::uint64_t U64::from_python(PyObject* object) {
   return value;
 }
 
-Ref U64::to_python(std::uint64_t value) {
-  return result(PyLong_FromUnsignedLongLong(value));
-}
-
 std::uint8_t Byte::from_python(PyObject* object) {
   const long long value = PyLong_AsLongLong(object);
   if (value == -1 && PyErr_Occurred() != nullptr) {
@@ -80,10 +76,6 @@ Ref next(PyObject* iterator) {
 
 Ref new_list(std::size_t size) {
   return result(PyList_New(static_cast<Py_ssize_t>(size)));
-}
-
-void put(PyObject* list, std::size_t index, Ref item) {
-  result_status(PyList_SetItem(list, static_cast<Py_ssize_t>(index), item.release()));
 }
 
 }  // namespace sequence

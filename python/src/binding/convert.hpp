@@ -21,7 +21,8 @@ namespace tessal_mosk::binding {
 struct U64 {
   using Native = std::uint64_t;
   static Native from_python(PyObject* object);
-  static Ref to_python(Native value);
+  // Inline, as every gene of a list read back takes this path.
+  static Ref to_python(Native value) { return result(PyLong_FromUnsignedLongLong(value)); }
 };
 
 // One byte, 0 to 255, through the interpreter's signed 64-bit conversion.
@@ -77,7 +78,9 @@ Ref iterate(PyObject* object);
 Ref next(PyObject* iterator);
 // A new list of `size` items, to be filled with `put`.
 Ref new_list(std::size_t size);
-void put(PyObject* list, std::size_t index, Ref item);
+inline void put(PyObject* list, std::size_t index, Ref item) {
+  result_status(PyList_SetItem(list, static_cast<Py_ssize_t>(index), item.release()));
+}
 }  // namespace sequence
 
 // Any sequence but a str, its elements read in iteration order as Elem; read back as a list.

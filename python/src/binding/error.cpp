@@ -189,19 +189,9 @@ Ref check(PyObject* new_reference) {
   return Ref::owned(new_reference);
 }
 
-Ref result(PyObject* new_reference) {
-  if (new_reference == nullptr) {
-    PyErr_Print();
-    genetic::fail(kApiCallFailed);
-  }
-  return Ref::owned(new_reference);
-}
-
-void result_status(int status) {
-  if (status < 0) {
-    PyErr_Print();
-    genetic::fail(kApiCallFailed);
-  }
+void fail_result() {
+  PyErr_Print();
+  genetic::fail(kApiCallFailed);
 }
 
 std::string type_name(PyObject* object) {

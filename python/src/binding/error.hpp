@@ -71,11 +71,23 @@ T accept(Checked<T> checked) {
 
 // A new reference from an interpreter call whose failure is an ordinary error of the entry.
 Ref check(PyObject* new_reference);
-// A new reference from an interpreter call that builds a result object: a refusal is printed and
-// becomes the fault "Python API call failed".
-Ref result(PyObject* new_reference);
+// An interpreter call that builds a result object failed: its error is printed and becomes the
+// fault "Python API call failed".
+[[noreturn]] void fail_result();
+// A new reference from an interpreter call that builds a result object, treated as fail_result
+// says when the call failed. Inline, so that a result built of many items pays one test for each.
+inline Ref result(PyObject* new_reference) {
+  if (new_reference == nullptr) [[unlikely]] {
+    fail_result();
+  }
+  return Ref::owned(new_reference);
+}
 // The status of an interpreter call that fills a result object, treated as `result` does.
-void result_status(int status);
+inline void result_status(int status) {
+  if (status < 0) [[unlikely]] {
+    fail_result();
+  }
+}
 
 // The qualified type name of an exception, ": " and its text.
 std::string describe_exception(PyObject* exception);
@@ -95,15 +107,19 @@ PythonError runtime_error_caused_by(std::string_view message, PythonError cause)
 // the process.
 void set_error_from_current_exception() noexcept;
 
-// The entry guard: runs `body` and gives its result, or sets the error and gives `failure`.
+// The entry guard: runs `body` and gives its result, or sets the error and gives `failure`. A
+// Python exception, the usual way out, is handed over where it is caught: sorting it out in
+// set_error_from_current_exception would throw it once more.
 template <class R, class Body>
 R guarded(R failure, Body&& body) noexcept {
   try {
     return body();
+  } catch (PythonError& error) {
+    std::move(error).restore();
   } catch (...) {
     set_error_from_current_exception();
-    return failure;
   }
+  return failure;
 }
 
 }  // namespace tessal_mosk::binding
