@@ -18,9 +18,12 @@ using binding::Ref;
 constexpr std::array<const char*, 4> kKindTexts = {"FeedbackDistance", "FeedbackMarks",
                                                    "LowerLeftDistance", "Value"};
 
-// The kinds a matrix evaluator takes, by their texts: every kind but Value.
-std::unordered_set<std::string_view> matrix_kinds() {
-  return {kKindTexts[0], kKindTexts[1], kKindTexts[2]};
+// The kinds a matrix evaluator takes, by their texts: every kind but Value. Made once, so that a
+// constructor's check allocates nothing.
+const std::unordered_set<std::string_view>& matrix_kinds() {
+  static const std::unordered_set<std::string_view> kinds = {kKindTexts[0], kKindTexts[1],
+                                                             kKindTexts[2]};
+  return kinds;
 }
 
 Ref kinds() {

@@ -60,9 +60,8 @@ void set_field(PyObject* self, PyObject* object, void* name) {
   }
   auto value =
       convert_argument(static_cast<const char*>(name), [&] { return Codec::from_python(object); });
-  PythonClass& cls = python_class<T>();
-  if (!cls.is_instance(self)) {
-    raise(PyExc_TypeError, cast_error_text(self, cls.name()));
+  if (!python_class<T>().is_instance(self)) {
+    throw cast_refusal<T>(self);
   }
   Instance<T>& instance = instance_of<T>(self);
   const ExclusiveBorrow borrow(instance.borrow);
