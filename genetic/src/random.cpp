@@ -1,9 +1,12 @@
 #include "random.hpp"
 
+#include <pthread.h>
 #include <sys/random.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -71,6 +74,34 @@ std::array<WordStream::LaneState, WordStream::kLanes> seed_from_os() {
   return lanes;
 }
 
+// A forked child starts with a copy of its parent's streams, so parent and child would draw the
+// same numbers. The child counts the fork, and each of its threads seeds a stream of its own from
+// the operating system before its next draw, as if it had never drawn.
+std::atomic<std::uint64_t> forks{0};
+
+void count_fork() noexcept {
+  forks.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Registers the count before the first stream of the process is seeded, so that no fork after
+// it goes unseen. Only a lack of memory makes the registration fail; the next request tries
+// again.
+void watch_forks() {
+  static const bool watching = [] {
+    if (pthread_atfork(nullptr, nullptr, &count_fork) != 0) {
+      throw std::bad_alloc();
+    }
+    return true;
+  }();
+  static_cast<void>(watching);
+}
+
+// The thread's stream and the count of forks when it was seeded.
+struct ThreadStream {
+  std::optional<WordStream> stream;
+  std::uint64_t forks = 0;
+};
+
 }  // namespace
 
 WordStream::WordStream(const std::array<LaneState, kLanes>& lanes) noexcept {
@@ -87,11 +118,14 @@ void WordStream::refill() noexcept {
 }
 
 RandomSource RandomSource::this_thread() {
-  thread_local std::optional<WordStream> stream;
-  if (!stream) {
-    stream.emplace(seed_from_os());
+  thread_local ThreadStream mine;
+  const std::uint64_t seen = forks.load(std::memory_order_relaxed);
+  if (!mine.stream || mine.forks != seen) [[unlikely]] {
+    watch_forks();
+    mine.stream.emplace(seed_from_os());
+    mine.forks = seen;
   }
-  return RandomSource(*stream);
+  return RandomSource(*mine.stream);
 }
 
 std::vector<std::uint64_t> RandomSource::sample_indices(std::uint64_t length,

@@ -61,7 +61,8 @@ class DrawScript {
 // cheap to copy and must not leave the thread that took it.
 class RandomSource {
  public:
-  // The generator is made and seeded from the operating system on the thread's first request.
+  // The generator is made and seeded from the operating system on the thread's first request,
+  // and seeded afresh on the first request after the process has forked.
   static RandomSource this_thread();
 
   explicit RandomSource(DrawScript& script) noexcept : stream_(nullptr), script_(&script) {}
@@ -98,7 +99,8 @@ class RandomSource {
 
  private:
   friend class RandomBurst;
-  // The tests' way to draw from a stream started at a state they chose; no caller has one.
+  // The tests' way to draw from a stream started at a state they chose, and to see which stream a
+  // handle draws from; no caller has one.
   friend struct RandomSourceAtState;
 
   explicit RandomSource(WordStream& stream) noexcept : stream_(&stream), script_(nullptr) {}

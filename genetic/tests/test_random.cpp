@@ -8,6 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "genetic/src/random.hpp"
 #include "scripted_random.hpp"
 #include "test_support.hpp"
@@ -16,6 +19,7 @@ namespace genetic {
 
 struct RandomSourceAtState {
   static RandomSource over(WordStream& stream) noexcept { return RandomSource(stream); }
+  static const WordStream* stream_of(const RandomSource& source) noexcept { return source.stream_; }
 };
 
 }  // namespace genetic
@@ -255,9 +259,18 @@ TEST(RandomSource, PartialSamplesAreUniformOverOrderedSelections) {
   }
 }
 
+std::vector<double> draw_floats(RandomSource& random, int count) {
+  std::vector<double> values;
+  for (int i = 0; i < count; ++i) {
+    values.push_back(random.uniform_float());
+  }
+  return values;
+}
+
 TEST(RandomSource, HandlesOfOneThreadShareAStreamAndThreadsHaveTheirOwn) {
   RandomSource first = RandomSource::this_thread();
   RandomSource second = RandomSource::this_thread();
+  ASSERT_EQ(RandomSourceAtState::stream_of(first), RandomSourceAtState::stream_of(second));
   std::set<double> values;
   for (int i = 0; i < 100; ++i) {
     values.insert(first.uniform_float());
@@ -265,16 +278,84 @@ TEST(RandomSource, HandlesOfOneThreadShareAStreamAndThreadsHaveTheirOwn) {
   }
   EXPECT_EQ(values.size(), 200U);
 
+  // What this thread's stream would give next, from a copy taken before the other thread draws.
+  WordStream before = *RandomSourceAtState::stream_of(first);
+  RandomSource replay = RandomSourceAtState::over(before);
+  const std::vector<double> expected = draw_floats(replay, 100);
+
   std::vector<double> other;
-  std::thread([&other] {
+  const WordStream* other_stream = nullptr;
+  std::thread([&other, &other_stream] {
     RandomSource random = RandomSource::this_thread();
-    for (int i = 0; i < 100; ++i) {
-      other.push_back(random.uniform_float());
-    }
+    other_stream = RandomSourceAtState::stream_of(random);
+    other = draw_floats(random, 100);
   }).join();
+  EXPECT_NE(other_stream, RandomSourceAtState::stream_of(first));
   for (const double u : other) {
     EXPECT_EQ(values.count(u), 0U);
   }
+  // The other thread's draws left this thread's stream where it was.
+  EXPECT_EQ(draw_floats(first, 100), expected);
+}
+
+// What a forked child draws through its first handle, read back through a pipe.
+std::vector<double> draws_of_forked_child(int count) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(ends[0]);
+    RandomSource random = RandomSource::this_thread();
+    const std::vector<double> values = draw_floats(random, count);
+    const auto* bytes = reinterpret_cast<const char*>(values.data());
+    std::size_t left = values.size() * sizeof(double);
+    while (left > 0) {
+      const ssize_t written = write(ends[1], bytes, left);
+      if (written <= 0) {
+        _exit(1);
+      }
+      bytes += written;
+      left -= static_cast<std::size_t>(written);
+    }
+    _exit(0);
+  }
+  close(ends[1]);
+  std::vector<double> values(static_cast<std::size_t>(count));
+  auto* bytes = reinterpret_cast<char*>(values.data());
+  std::size_t got = 0;
+  while (got < values.size() * sizeof(double)) {
+    const ssize_t read_now = read(ends[0], bytes + got, values.size() * sizeof(double) - got);
+    if (read_now <= 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(read_now);
+  }
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(got, values.size() * sizeof(double));
+  return values;
+}
+
+TEST(RandomSource, AForkedChildDrawsFromAStreamSeededAfresh) {
+  constexpr int kDraws = 16;
+  RandomSource parent = RandomSource::this_thread();
+  parent.uniform_float();
+  WordStream before = *RandomSourceAtState::stream_of(parent);
+  RandomSource copy = RandomSourceAtState::over(before);
+  const std::vector<double> parent_next = draw_floats(copy, kDraws);
+
+  const std::vector<double> first_child = draws_of_forked_child(kDraws);
+  const std::vector<double> second_child = draws_of_forked_child(kDraws);
+  EXPECT_NE(first_child, parent_next);
+  EXPECT_NE(second_child, parent_next);
+  EXPECT_NE(first_child, second_child);
+  // The parent goes on with its own stream, untouched by the forks.
+  EXPECT_EQ(draw_floats(parent, kDraws), parent_next);
 }
 
 TEST(ScriptedDraws, ReplaysAndLogs) {
