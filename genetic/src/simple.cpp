@@ -14,7 +14,13 @@ namespace {
 // run. It is given back when the run ends, however it ends, so that nothing of a run stays
 // behind it.
 struct RunWorkingSpace {
-  RunWorkingSpace() = default;
+  // A thread's first touch of the working space registers its release at the thread's exit,
+  // which takes a little memory: touched here, before the run allocates anything, it does not
+  // meet a memory that the run has exhausted.
+  RunWorkingSpace() noexcept {
+    static_cast<void>(ipx_working_space_bytes());
+    static_cast<void>(evaluator_working_space_bytes());
+  }
   RunWorkingSpace(const RunWorkingSpace&) = delete;
   RunWorkingSpace& operator=(const RunWorkingSpace&) = delete;
   ~RunWorkingSpace() {

@@ -7,6 +7,7 @@
 #include "genetic/src/fault.hpp"
 #include "python/src/binding/classes.hpp"
 #include "python/src/binding/error.hpp"
+#include "python/src/binding/exit.hpp"
 #include "python/src/binding/function.hpp"
 #include "python/src/binding/lock.hpp"
 #include "python/src/binding/python.hpp"
@@ -133,6 +134,7 @@ Ref init_module() {
   }
   Ref module = binding::check(PyModule_Create2(&module_def, PYTHON_ABI_VERSION));
   populate_module(module.get());
+  binding::watch_interpreter_exit();
   // The cell keeps its own reference for the life of the process.
   module_cell.store(Ref(module).release(), std::memory_order_release);
   return module;

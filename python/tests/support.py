@@ -5,6 +5,7 @@ process, and the figures that a test reports."""
 import functools
 import json
 import pathlib
+import resource
 import subprocess
 import sys
 
@@ -129,15 +130,27 @@ refused_by_asan = pytest.mark.skipif(
     UNDER_ASAN, reason="AddressSanitizer ends the process on an allocation of this size, by design"
 )
 
-def child_process(script):
-    """Runs the script in an interpreter of its own that finds these tests' modules, and gives
-    back the JSON value that it prints."""
+
+def child_command(script):
+    """The command that runs the script in an interpreter of its own that finds these tests'
+    modules."""
     here = str(pathlib.Path(__file__).parent)
+    return [sys.executable, "-c", f"import sys\nsys.path.insert(0, {here!r})\n{script}"]
+
+
+def child_process(script, address_space=None):
+    """Runs the script in an interpreter of its own, its address space capped at
+    `address_space` bytes when given, and gives back the JSON value that it prints."""
+
+    def cap():
+        resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
+
     child = subprocess.run(
-        [sys.executable, "-c", f"import sys\nsys.path.insert(0, {here!r})\n{script}"],
+        child_command(script),
         capture_output=True,
         text=True,
         timeout=120,
+        preexec_fn=cap if address_space is not None else None,
     )
     assert child.returncode == 0, child.stderr[-4000:]
     return json.loads(child.stdout)

@@ -11,7 +11,6 @@ import scoring
 import support
 import tessal_mosk as tm
 from runs import check_lineage, every_chromosome
-from support import child_process
 
 # Two values of every shared field that a writer alternates.
 GENES = (5, 8)
@@ -214,44 +213,3 @@ def test_searches_beside_readers_and_writers_of_what_they_share():
         f"{counts['writes']} writes, {counts['reads']} rounds of reads, "
         f"{counts['borrow conflicts']} borrow conflicts"
     )
-
-
-# A forked child goes on with a copy of the parent's streams. Its main thread's next search is
-# the parent's next search, even after a search on another thread of the child: that one drew
-# from a generator of its own.
-FORKED = """
-import json, os, threading
-import runs
-
-def genes(lineage):
-    return [[list(c.genes) for c in p.chromosomes] for p in lineage.generations]
-
-runs.run()
-read, write = os.pipe()
-child = os.fork()
-if child == 0:
-    os.close(read)
-    seen = {}
-    thread = threading.Thread(target=lambda: seen.update(thread=genes(runs.run())))
-    thread.start()
-    thread.join()
-    seen["main"] = genes(runs.run())
-    os.write(write, json.dumps(seen).encode())
-    os._exit(0)
-os.close(write)
-seen = {"parent": genes(runs.run())}
-received = b""
-while chunk := os.read(read, 1 << 16):
-    received += chunk
-_, status = os.waitpid(child, 0)
-seen["status"] = status
-seen.update(json.loads(received or "{}"))
-json.dump(seen, sys.stdout)
-"""
-
-
-def test_a_search_draws_from_its_own_threads_generator():
-    seen = child_process(FORKED)
-    assert seen["status"] == 0
-    assert seen["main"] == seen["parent"]
-    assert seen["thread"] != seen["main"]

@@ -15,14 +15,14 @@ struct Entry;
 
 template <class... Args, Ref (*Body)(Args...)>
 struct Entry<Body> {
-  static PyObject* call(Args... args) noexcept {
+  static PyObject* call(Args... args) {
     return guarded<PyObject*>(nullptr, [&] { return Body(args...).release(); });
   }
 };
 
 template <class... Args, void (*Body)(Args...)>
 struct Entry<Body> {
-  static int call(Args... args) noexcept {
+  static int call(Args... args) {
     return guarded<int>(-1, [&] {
       Body(args...);
       return 0;

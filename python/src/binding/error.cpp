@@ -244,7 +244,7 @@ PythonError runtime_error_caused_by(std::string_view message, PythonError cause)
   return error;
 }
 
-void set_error_from_current_exception() noexcept {
+void set_error_from_current_exception() {
   try {
     try {
       throw;
@@ -261,6 +261,8 @@ void set_error_from_current_exception() noexcept {
     } catch (...) {
       raise_fault({}, nullptr);
     }
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (const genetic::Fault& fault) {
     abort_uncaught(fault.text());
   } catch (const std::exception& error) {

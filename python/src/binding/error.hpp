@@ -3,6 +3,9 @@
 // `genetic::Fault` becomes the module's internal-error exception there.
 #pragma once
 
+#include <cxxabi.h>
+
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -104,16 +107,26 @@ PythonError runtime_error_caused_by(std::string_view message, PythonError cause)
 
 // Turns the exception being handled into the interpreter's current exception: a PythonError as
 // it is, a fault as FaultException, exhausted memory as MemoryError. A fault while doing so ends
-// the process.
-void set_error_from_current_exception() noexcept;
+// the process; the forced unwinding of a thread that the interpreter ends at exit goes on.
+void set_error_from_current_exception();
 
 // The entry guard: runs `body` and gives its result, or sets the error and gives `failure`. A
 // Python exception, the usual way out, is handed over where it is caught: sorting it out in
 // set_error_from_current_exception would throw it once more.
+//
+// Two things reach past it. The forced unwinding of a daemon thread that the interpreter ends at
+// exit (binding/exit.hpp) must go on to the thread's end, so it is let through, and nothing on
+// the way is noexcept. And the C++ runtime's per-thread exception state is claimed before the
+// body runs: it is made on the thread's first throw, and if that throw reports exhausted memory,
+// there would be no memory left to make it in.
 template <class R, class Body>
-R guarded(R failure, Body&& body) noexcept {
+R guarded(R failure, Body&& body) {
+  // The call is pure: only a store that must happen keeps it.
+  [[maybe_unused]] const volatile int in_flight = std::uncaught_exceptions();
   try {
     return body();
+  } catch (abi::__forced_unwind&) {
+    throw;
   } catch (PythonError& error) {
     std::move(error).restore();
   } catch (...) {

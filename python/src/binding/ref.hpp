@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "python/src/binding/exit.hpp"
 #include "python/src/binding/python.hpp"
 
 namespace tessal_mosk::binding {
@@ -25,7 +26,12 @@ class Ref {
     std::swap(object_, other.object_);
     return *this;
   }
-  ~Ref() { Py_XDECREF(object_); }
+  // A thread cut off from the interpreter lock at exit leaks its reference (binding/exit.hpp).
+  ~Ref() {
+    if (object_ != nullptr && !lock_may_be_lost()) [[likely]] {
+      Py_DECREF(object_);
+    }
+  }
 
   PyObject* get() const noexcept { return object_; }
   // Hands the reference to the caller.
