@@ -1,9 +1,14 @@
-"""Orders the elements of a dependency matrix so that its marks fall below the diagonal.
+"""Orders the elements of a dependency matrix so that fewer of its marks lie above the diagonal.
 
 A matrix is planted: elements in a hidden order, each depending on some earlier ones (a mark in
-row r, column c: r depends on c), plus a few marks against that order. Its rows and columns are
-then relabelled at random, so the matrix as given shows no structure. The search looks for an
-order of the elements that brings the triangle of marks back.
+row r, column c: r depends on c), plus 4 marks against that order. Its rows and columns are then
+relabelled at random, so the matrix as given shows no structure: 95 of its marks lie above the
+diagonal. The search (FeedbackDistance, whose fitness is highest when no mark lies above the
+diagonal) brings that down to about 20 to 35 in its best order; each run differs, as the search
+cannot be seeded. It does not find the planted order, with its 4: roulette selection on scores
+that all stand on one large constant presses only gently, and nothing keeps the best order from
+one generation to the next. The table shows the fitness rising over the generations; the matrix,
+before and after, shows most marks moved below the diagonal.
 
     python examples/sequence.py
 """
