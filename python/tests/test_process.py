@@ -183,7 +183,7 @@ EXIT_CASES = [
     "a sequence read item by item",
     "a generator inside a set",
 ]
-EXIT_RUNS = 10
+EXIT_RUNS = 20
 
 
 @pytest.mark.parametrize(

@@ -244,7 +244,7 @@ PythonError runtime_error_caused_by(std::string_view message, PythonError cause)
   return error;
 }
 
-void set_error_from_current_exception() {
+[[gnu::no_sanitize("null", "address")]] void set_error_from_current_exception() {
   try {
     try {
       throw;

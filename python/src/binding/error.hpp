@@ -107,8 +107,9 @@ PythonError runtime_error_caused_by(std::string_view message, PythonError cause)
 
 // Turns the exception being handled into the interpreter's current exception: a PythonError as
 // it is, a fault as FaultException, exhausted memory as MemoryError. A fault while doing so ends
-// the process; the forced unwinding of a thread that the interpreter ends at exit goes on.
-void set_error_from_current_exception();
+// the process; the forced unwinding of a thread that the interpreter ends at exit goes on (its
+// handler is left to the sanitizers as guarded's is).
+[[gnu::no_sanitize("null", "address")]] void set_error_from_current_exception();
 
 // The entry guard: runs `body` and gives its result, or sets the error and gives `failure`. A
 // Python exception, the usual way out, is handed over where it is caught: sorting it out in
@@ -119,8 +120,13 @@ void set_error_from_current_exception();
 // the way is noexcept. And the C++ runtime's per-thread exception state is claimed before the
 // body runs: it is made on the thread's first throw, and if that throw reports exhausted memory,
 // there would be no memory left to make it in.
+//
+// The sanitizers do not know forced unwinding. Its handler's reference is bound to no object, as
+// it carries no C++ object, which the null check would report; and AddressSanitizer, which
+// clears the stack's poison before each throw it sees, does not see it pop the frames below, so
+// the clearing before the rethrow here would meet their poison and report it.
 template <class R, class Body>
-R guarded(R failure, Body&& body) {
+[[gnu::no_sanitize("null", "address")]] R guarded(R failure, Body&& body) {
   // The call is pure: only a store that must happen keeps it.
   [[maybe_unused]] const volatile int in_flight = std::uncaught_exceptions();
   try {
