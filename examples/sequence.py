@@ -7,8 +7,9 @@ diagonal. The search (FeedbackDistance, whose fitness is highest when no mark li
 diagonal) brings that down to about 20 to 35 in its best order; each run differs, as the search
 cannot be seeded. It does not find the planted order, with its 4: roulette selection on scores
 that all stand on one large constant presses only gently, and nothing keeps the best order from
-one generation to the next. The table shows the fitness rising over the generations; the matrix,
-before and after, shows most marks moved below the diagonal.
+one generation to the next. The table shows the fitness rising over the first few hundred
+generations and then holding about level; the matrix, before and after, shows most marks moved
+below the diagonal.
 
     python examples/sequence.py
 """
