@@ -220,18 +220,16 @@ ADDRESS_SPACE = 4_000_000 * 1024
 
 EXHAUSTED = """
 import json, sys, threading
+import runs
 import tessal_mosk as tm
 
 def arguments(n_chromosomes):
-    return (
-        tm.SequencingSettings(5, 0.8, 0.2, n_chromosomes=n_chromosomes, n_generations=1),
-        tm.GeneratorKinds.RandomSequence,
-        tm.EvaluatorMatrix(tm.EvaluatorKinds.FeedbackMarks, [0.0] * 25),
-        tm.RecorderKinds.FitnessStatistics,
-        tm.SelectorKinds.Random,
-        tm.CrossoverKinds.IPX,
-        tm.MutatorSwap(0.1),
-        tm.ConvergenceKinds.Never,
+    return runs.positional(
+        settings=runs.settings(
+            p_crossover=0.8, p_mutation=0.2, n_chromosomes=n_chromosomes, n_generations=1
+        ),
+        evaluator=runs.matrix(cells=[0.0] * 25),
+        selector=tm.SelectorKinds.Random,
     )
 
 huge, small = arguments({n_chromosomes}), arguments(10)

@@ -39,9 +39,8 @@ PyMethodDef note_exit_def = {"_note_interpreter_exit", &note_exit, METH_NOARGS, 
 
 void watch_interpreter_exit() {
   const Ref atexit = check(PyImport_ImportModule("atexit"));
-  const Ref register_function = check(PyObject_GetAttrString(atexit.get(), "register"));
   const Ref function = check(PyCFunction_NewEx(&note_exit_def, nullptr, nullptr));
-  check(PyObject_CallFunctionObjArgs(register_function.get(), function.get(), nullptr));
+  check(PyObject_CallMethod(atexit.get(), "register", "O", function.get()));
 }
 
 }  // namespace tessal_mosk::binding
