@@ -141,6 +141,11 @@ def child_command(script):
 def child_process(script, address_space=None):
     """Runs the script in an interpreter of its own, its address space capped at
     `address_space` bytes when given, and gives back the JSON value that it prints."""
+    return child_output(script, address_space)[0]
+
+
+def child_output(script, address_space=None):
+    """As child_process, giving back the JSON value and what the child wrote to stderr."""
 
     def cap():
         resource.setrlimit(resource.RLIMIT_AS, (address_space, address_space))
@@ -153,7 +158,7 @@ def child_process(script, address_space=None):
         preexec_fn=cap if address_space is not None else None,
     )
     assert child.returncode == 0, child.stderr[-4000:]
-    return json.loads(child.stdout)
+    return json.loads(child.stdout), child.stderr
 
 
 # Lines printed in the run's summary.

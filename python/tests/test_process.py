@@ -8,7 +8,7 @@ import subprocess
 import pytest
 
 import support
-from support import child_command, child_process
+from support import child_command, child_output, child_process
 
 # ---- forks ----
 
@@ -262,3 +262,48 @@ def test_a_run_that_exhausts_a_capped_address_space_is_a_memory_error(n_chromoso
         f"{seen['main'][0]}, new thread {seen['thread'][0]}"
     )
     assert seen == {"main": ["MemoryError", 1], "thread": ["MemoryError", 1]}
+
+
+# Reading back genes that fit natively but not as Python ints: 3 * 10^7 genes take 240 MB
+# natively and a gigabyte as a list of ints, in an address space capped at 1000000 KiB. The
+# conversion fails and its error is printed, which gives the interpreter lock up; what the
+# conversion had built must be gone by then, or the next thread cannot even start and the main
+# thread waits for it for ever.
+UNBUILT = """
+import json, sys, threading
+import tessal_mosk as tm
+
+outcomes = []
+
+def read():
+    try:
+        tm.Chromosome(range(300, 300 + 30_000_000)).genes
+        outcomes.append("returned")
+    except BaseException as error:
+        outcomes.append(type(error).__name__)
+
+threads = [threading.Thread(target=read) for _ in range(4)]
+for thread in threads:
+    thread.start()
+for thread in threads:
+    thread.join()
+json.dump({"outcomes": outcomes, "next": tm.Chromosome(range(3)).genes}, sys.stdout)
+"""
+
+
+@pytest.mark.skipif(
+    support.UNDER_ASAN,
+    reason="AddressSanitizer reserves terabytes of address space for its shadow memory",
+)
+def test_a_result_too_large_to_build_gives_its_memory_back_before_its_error_is_printed():
+    seen, err = child_output(UNBUILT, 1_000_000 * 1024)
+    support.report(
+        f"address space capped at 1000000 KiB, 4 threads reading 3e7 genes back: {seen['outcomes']}"
+    )
+    assert len(seen["outcomes"]) == 4
+    assert set(seen["outcomes"]) <= {"FaultException", "MemoryError"}, seen
+    assert seen["next"] == [0, 1, 2]
+    # Each fault shows the error printed, then its report.
+    faults = seen["outcomes"].count("FaultException")
+    assert err.count("Python API call failed") == faults, err[-4000:]
+    assert err.count("MemoryError") >= faults, err[-4000:]

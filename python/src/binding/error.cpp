@@ -189,9 +189,14 @@ Ref check(PyObject* new_reference) {
   return Ref::owned(new_reference);
 }
 
-void fail_result() {
+void fail_result(std::source_location where) {
+  throw ResultFailure(PythonError::fetch(), where);
+}
+
+void ResultFailure::raise_fault() && {
+  std::move(error_).restore();
   PyErr_Print();
-  genetic::fail(kApiCallFailed);
+  binding::raise_fault(kApiCallFailed, &where_);
 }
 
 std::string type_name(PyObject* object) {
@@ -250,6 +255,8 @@ PythonError runtime_error_caused_by(std::string_view message, PythonError cause)
       throw;
     } catch (PythonError& error) {
       std::move(error).restore();
+    } catch (ResultFailure& failure) {
+      std::move(failure).raise_fault();
     } catch (const genetic::Fault& fault) {
       raise_fault(fault.text(), &fault.where());
     } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 #include <cxxabi.h>
 
 #include <exception>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -74,21 +75,41 @@ T accept(Checked<T> checked) {
 
 // A new reference from an interpreter call whose failure is an ordinary error of the entry.
 Ref check(PyObject* new_reference);
-// An interpreter call that builds a result object failed: its error is printed and becomes the
-// fault "Python API call failed".
-[[noreturn]] void fail_result();
+
+// An interpreter call that builds a result object failed. Its error travels up to the entry
+// guard, which prints it and raises the fault "Python API call failed" in its place: printing
+// gives the interpreter lock up, and by then the unwinding has released all that the conversion
+// had built (exhausted memory is the usual cause, and other threads need it back).
+class ResultFailure {
+ public:
+  ResultFailure(PythonError error, std::source_location where) noexcept
+      : error_(std::move(error)), where_(where) {}
+
+  // Restores the error, prints it, and raises the fault in its place.
+  void raise_fault() &&;
+
+ private:
+  PythonError error_;
+  std::source_location where_;
+};
+
+// Throws the pending error of a call that builds a result object, made at `where`, as a
+// ResultFailure.
+[[noreturn]] void fail_result(std::source_location where);
 // A new reference from an interpreter call that builds a result object, treated as fail_result
 // says when the call failed. Inline, so that a result built of many items pays one test for each.
-inline Ref result(PyObject* new_reference) {
+inline Ref result(PyObject* new_reference,
+                  std::source_location where = std::source_location::current()) {
   if (new_reference == nullptr) [[unlikely]] {
-    fail_result();
+    fail_result(where);
   }
   return Ref::owned(new_reference);
 }
 // The status of an interpreter call that fills a result object, treated as `result` does.
-inline void result_status(int status) {
+inline void result_status(int status,
+                          std::source_location where = std::source_location::current()) {
   if (status < 0) [[unlikely]] {
-    fail_result();
+    fail_result(where);
   }
 }
 
