@@ -9,7 +9,10 @@ cannot be seeded. It does not find the planted order, with its 4: roulette selec
 that all stand on one large constant presses only gently, and nothing keeps the best order from
 one generation to the next. The table shows the fitness rising over the first few hundred
 generations and then holding about level; the matrix, before and after, shows most marks moved
-below the diagonal.
+below the diagonal. Above the table stands the best possible fitness, that of an order with no
+mark above the diagonal. The table shows the best of every
+100th population only, while the hall of fame keeps the best order of all of them: its fitness
+can stand above every row.
 
     python examples/sequence.py
 """
@@ -58,6 +61,15 @@ def above_diagonal(cells, n, order):
     return sum(1 for i in range(n) for k in range(i + 1, n) if cells[order[i] * n + order[k]])
 
 
+def feedback_distance(cells, n, order):
+    """The fitness that FeedbackDistance gives `order`: the best possible, less the distance
+    k - i of every mark above the diagonal."""
+    best_possible = n * (n * n - 1) // 6
+    return best_possible - sum(
+        k - i for i in range(n) for k in range(i + 1, n) if cells[order[i] * n + order[k]]
+    )
+
+
 def rows(cells, n, order):
     return ["".join("#" if cells[r * n + c] else "." for c in order) for r in order]
 
@@ -83,9 +95,11 @@ def main():
         convergence=tm.ConvergenceKinds.Never,
     )
 
-    # One record per generation, newest first.
+    # One record per population, generation 0 included, newest first.
     records = lineage.records[::-1]
+    best_possible = feedback_distance([0.0] * (n * n), n, list(range(n)))
     print(f"{n} elements, {CHROMOSOMES} chromosomes, {GENERATIONS} generations, {KIND!r}")
+    print(f"best possible fitness {best_possible}: no mark above the diagonal")
     print(f"{'generation':>10} {'best':>8} {'mean':>10} {'worst':>8} {'std dev':>8}")
     for generation, record in enumerate(records):
         if generation % EVERY == 0 or generation == len(records) - 1:
@@ -96,7 +110,10 @@ def main():
 
     best = lineage.hall_of_fame.chromosomes[0]
     given = list(range(n))
-    print(f"\nbest fitness {best.fitness:.0f}; best order: {' '.join(map(str, best.genes))}")
+    print(f"\nbest fitness of all {len(records)} populations (the hall of fame's first): "
+          f"{best.fitness:.0f} of {best_possible} (the planted order: "
+          f"{feedback_distance(cells, n, hidden)})")
+    print(f"best order: {' '.join(map(str, best.genes))}")
     print(
         f"marks above the diagonal: {above_diagonal(cells, n, given)} as given, "
         f"{above_diagonal(cells, n, best.genes)} in the best order, "

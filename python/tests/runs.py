@@ -76,9 +76,9 @@ def check_lineage(lineage, given, score=None, permutations=True):
     """Asserts what the lineage of a run with the settings `given` keeps: its generations
     numbered newest first, each of the population size; genes of the length asked for
     (permutations, unless the crossover may repeat genes); every fitness the score of its genes
-    when `score` is given; one record per generation, aligned with the generations and cut to
-    n_records; a hall of fame within its capacity, best first, of unique genes, holding every
-    order better than its last entry."""
+    when `score` is given; one record per population (generation 0 included), aligned with the
+    generations and cut to n_records; a hall of fame within its capacity, best first, of unique
+    genes, holding every order better than its last entry."""
     n = given.n_generations
     assert type(lineage) is tm.Lineage
     assert lineage.n_generations == n

@@ -1,6 +1,7 @@
 """sequence_sga: its arguments, its checks, its faults and the lineage that a run hands back."""
 
 import math
+import re
 
 import pytest
 
@@ -318,6 +319,11 @@ FAULTS = [
         id="one chromosome, random selection",
     ),
     pytest.param(
+        lambda: arguments(settings=settings(n_chromosomes=1, p_crossover=0.0, p_mutation=0.0)),
+        NO_PAIR,
+        id="one chromosome, nothing to cross",
+    ),
+    pytest.param(
         lambda: arguments(settings=settings(n_genes=3), evaluator=matrix(cells=[1.0] * 4)),
         OUT_OF_BOUNDS,
         id="genes beyond the matrix",
@@ -372,7 +378,7 @@ FAULTS = [
 
 
 @pytest.mark.parametrize("given, text", FAULTS)
-def test_faults_of_a_run(given, text):
+def test_faults_of_a_run(given, text, capfd):
     fault = fault_of(lambda: tm.sequence_sga(**given()))
     kind = type(fault)
     assert kind.__name__ == "FaultException"
@@ -380,6 +386,11 @@ def test_faults_of_a_run(given, text):
     assert kind.__bases__ == (BaseException,)
     assert fault.args == (text,)
     assert str(fault) == text
+    # One report line: the thread's name, the source position and the text.
+    report = capfd.readouterr().err.splitlines()
+    assert len(report) == 1, report
+    line = r"tessal_mosk: thread '[^']+' faulted at genetic/src/\w+\.[ch]pp:\d+:\d+: "
+    assert re.fullmatch(line + re.escape(text), report[0]), report
     # The same type every time, and the module goes on working.
     assert type(fault_of(lambda: tm.sequence_sga(**given()))) is kind
     assert len(run().generations) == 4
@@ -468,6 +479,52 @@ def test_runs_that_read_no_cell_of_the_empty_matrix(n_genes, kind, offset, fitne
     )
     assert {c.fitness for c in every_chromosome(lineage)} == {fitness}
     assert {tuple(c.genes) for c in every_chromosome(lineage)} == {tuple(range(n_genes))}
+
+
+# Probabilities are not refused. Each test shows whether a pair is crossed, a child mutated or a
+# position exchanged by a fault that only that step can meet: single-point crossover of two genes,
+# and swap mutation of one gene with every position exchanged. 0 crosses and exchanges only on a
+# draw of exactly 0, one in 2^53.
+CROSSED = dict(n_genes=2, p_mutation=0.0)
+MUTATED = dict(n_genes=1, p_crossover=-1.0)
+PROBABILITIES = [
+    pytest.param(dict(CROSSED, p_crossover=math.nan), 0.0, EMPTY_RANGE, id="p_crossover nan"),
+    pytest.param(dict(CROSSED, p_crossover=2.0), 0.0, EMPTY_RANGE, id="p_crossover 2"),
+    pytest.param(dict(CROSSED, p_crossover=0.0), 0.0, None, id="p_crossover 0"),
+    pytest.param(dict(CROSSED, p_crossover=-1.0), 0.0, None, id="p_crossover -1"),
+    pytest.param(dict(MUTATED, p_mutation=2.0), 1.0, EMPTY_RANGE, id="p_mutation 2"),
+    pytest.param(dict(MUTATED, p_mutation=math.nan), 1.0, None, id="p_mutation nan"),
+    pytest.param(dict(MUTATED, p_mutation=0.0), 1.0, None, id="p_mutation 0"),
+    pytest.param(dict(MUTATED, p_mutation=-1.0), 1.0, None, id="p_mutation -1"),
+    pytest.param(dict(MUTATED, p_mutation=1.0), math.nan, EMPTY_RANGE, id="p_swap nan"),
+    pytest.param(dict(MUTATED, p_mutation=1.0), 2.0, EMPTY_RANGE, id="p_swap 2"),
+    pytest.param(dict(MUTATED, p_mutation=1.0), 0.0, None, id="p_swap 0"),
+    pytest.param(dict(MUTATED, p_mutation=1.0), -1.0, None, id="p_swap -1"),
+]
+
+
+@pytest.mark.parametrize("changes, p_swap, text", PROBABILITIES)
+def test_probabilities_outside_0_to_1(changes, p_swap, text):
+    given = arguments(
+        settings=settings(**changes),
+        crossover=tm.CrossoverKinds.Point,
+        mutator=tm.MutatorSwap(p_swap),
+    )
+    if text is None:
+        check_lineage(tm.sequence_sga(**given), given["settings"], permutations=False)
+    else:
+        assert fault_of(lambda: tm.sequence_sga(**given)).args == (text,)
+
+
+# Fewer genes than the matrix's side are scored against the whole side: with every cell a mark,
+# the genes' own pairs are the marks above the diagonal, and the constant is the side's.
+@pytest.mark.parametrize(
+    "kind, n_genes, fitness",
+    [("FeedbackMarks", 3, 10.0 - 3), ("FeedbackMarks", 4, 10.0 - 6), ("FeedbackDistance", 3, 16.0)],
+)
+def test_fewer_genes_than_the_side_of_the_matrix(kind, n_genes, fitness):
+    lineage = run(settings=settings(n_genes=n_genes), evaluator=matrix(kind, [1.0] * 25))
+    assert {c.fitness for c in every_chromosome(lineage)} == {fitness}
 
 
 # ---------------------------------------------------------------------------------------------
