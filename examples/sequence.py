@@ -10,9 +10,8 @@ that all stand on one large constant presses only gently, and nothing keeps the 
 one generation to the next. The table shows the fitness rising over the first few hundred
 generations and then holding about level; the matrix, before and after, shows most marks moved
 below the diagonal. Above the table stands the best possible fitness, that of an order with no
-mark above the diagonal. The table shows the best of every
-100th population only, while the hall of fame keeps the best order of all of them: its fitness
-can stand above every row.
+mark above the diagonal. The table shows the best of every 100th population only, while the hall
+of fame keeps the best order of all of them: its fitness can stand above every row.
 
     python examples/sequence.py
 """
@@ -61,11 +60,15 @@ def above_diagonal(cells, n, order):
     return sum(1 for i in range(n) for k in range(i + 1, n) if cells[order[i] * n + order[k]])
 
 
+def best_possible(n):
+    """The fitness that FeedbackDistance gives an order with no mark above the diagonal."""
+    return n * (n * n - 1) // 6
+
+
 def feedback_distance(cells, n, order):
     """The fitness that FeedbackDistance gives `order`: the best possible, less the distance
     k - i of every mark above the diagonal."""
-    best_possible = n * (n * n - 1) // 6
-    return best_possible - sum(
+    return best_possible(n) - sum(
         k - i for i in range(n) for k in range(i + 1, n) if cells[order[i] * n + order[k]]
     )
 
@@ -97,9 +100,8 @@ def main():
 
     # One record per population, generation 0 included, newest first.
     records = lineage.records[::-1]
-    best_possible = feedback_distance([0.0] * (n * n), n, list(range(n)))
     print(f"{n} elements, {CHROMOSOMES} chromosomes, {GENERATIONS} generations, {KIND!r}")
-    print(f"best possible fitness {best_possible}: no mark above the diagonal")
+    print(f"best possible fitness {best_possible(n)}: no mark above the diagonal")
     print(f"{'generation':>10} {'best':>8} {'mean':>10} {'worst':>8} {'std dev':>8}")
     for generation, record in enumerate(records):
         if generation % EVERY == 0 or generation == len(records) - 1:
@@ -111,7 +113,7 @@ def main():
     best = lineage.hall_of_fame.chromosomes[0]
     given = list(range(n))
     print(f"\nbest fitness of all {len(records)} populations (the hall of fame's first): "
-          f"{best.fitness:.0f} of {best_possible} (the planted order: "
+          f"{best.fitness:.0f} of {best_possible(n)} (the planted order: "
           f"{feedback_distance(cells, n, hidden)})")
     print(f"best order: {' '.join(map(str, best.genes))}")
     print(
